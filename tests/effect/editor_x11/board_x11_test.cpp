@@ -1,0 +1,345 @@
+// The built Tambrell.so in a real X server: a host window holds the editor,
+// the user's hand is XTest, and what the user sees is read back from the
+// server. Needs DISPLAY (./test starts a private Xvfb); skipped without one.
+#include "framework/vst/VstOpcodes.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VstTestHost.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// After gtest: Xlib's macros (None, Bool, Status) would break its templates.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 766;
+constexpr int kH = 484;
+
+// The user's configuration must not point the plug-in at another data folder.
+class PrivateConfig {
+public:
+    PrivateConfig()
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        had_ = old != nullptr;
+        old_ = had_ ? old : "";
+        ::setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", folder_.path().c_str(), 1);
+    }
+    ~PrivateConfig()
+    {
+        if (had_)
+            ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    tbtest::TempFolder folder_;
+    std::string old_;
+    bool had_ = false;
+};
+
+class BoardX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr || (display = XOpenDisplay(nullptr)) == nullptr)
+            GTEST_SKIP() << "no X display";
+        int ev, err, major, minor;
+        if (!XTestQueryExtension(display, &ev, &err, &major, &minor))
+            GTEST_SKIP() << "no XTest";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kW, kH, 0, 0, 0);
+        XSelectInput(display, parent, StructureNotifyMask);
+        XMapWindow(display, parent);
+        for (XEvent e;;) {
+            XNextEvent(display, &e);
+            if (e.type == MapNotify)
+                break;
+        }
+        module = std::make_unique<VstModule>(std::string(TB_MODULE_DIR) + "/Tambrell.so");
+        ASSERT_TRUE(module->isLoaded()) << module->error();
+        ASSERT_NE(host.create(*module), nullptr);
+        host.start(44100.0f, 512);
+    }
+    void TearDown() override
+    {
+        if (display == nullptr)
+            return;
+        if (host.effect() != nullptr) {
+            host.dispatch(effEditClose);
+            host.close();
+        }
+        XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+
+    bool openEditor()
+    {
+        if (host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) == 0)
+            return false;
+        // Until the first paint reaches the window.
+        for (int i = 0; i < 200; ++i) {
+            idle(1);
+            if (rgb(700, 30) != 0)
+                return true;
+        }
+        return false;
+    }
+    // The host's idle calls, about 20 ms apart.
+    void idle(int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            host.dispatch(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    uint32_t rgb(int x, int y)
+    {
+        XImage* image = XGetImage(display, parent, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+        XDestroyImage(image);
+        return p;
+    }
+    void moveTo(int x, int y)
+    {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(display, parent, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+        XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+        XFlush(display);
+        idle(2);
+    }
+    void button(bool down)
+    {
+        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+        XFlush(display);
+        idle(2);
+    }
+    void click(int x, int y)
+    {
+        moveTo(x, y);
+        button(true);
+        button(false);
+        idle(2);
+    }
+    void drag(int x, int y, int dy)
+    {
+        moveTo(x, y);
+        button(true);
+        for (int k = 1; k <= 4; ++k)
+            moveTo(x, y + dy * k / 4);
+        button(false);
+        idle(2);
+    }
+    float stored(int index)
+    {
+        const std::vector<unsigned char> chunk = host.getChunk(true);
+        float v = 0.0f;
+        if (chunk.size() >= 204)
+            std::memcpy(&v, chunk.data() + 4 + 4 * index, 4);
+        return v;
+    }
+    std::string programName()
+    {
+        const std::vector<unsigned char> chunk = host.getChunk(true);
+        return chunk.size() >= 460 ? std::string(reinterpret_cast<const char*>(chunk.data() + 204)) : "";
+    }
+    bool automated(int index)
+    {
+        for (const auto& a : host.automations())
+            if (a.first == index)
+                return true;
+        return false;
+    }
+    int meterWidth(int x0)
+    {
+        int w = 0;
+        while (w < 46 && (rgb(x0 + 1 + w, 39) >> 16) > 200 && ((rgb(x0 + 1 + w, 39) & 0xFF) < 100))
+            ++w;
+        return w;
+    }
+    bool saveBmp(const std::string& path)
+    {
+        XImage* image = XGetImage(display, parent, 0, 0, kW, kH, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        const int stride = (kW * 3 + 3) & ~3;
+        std::vector<unsigned char> file(54 + static_cast<size_t>(stride) * kH);
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        };
+        file[0] = 'B';
+        file[1] = 'M';
+        put32(2, static_cast<uint32_t>(file.size()));
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, kW);
+        put32(22, kH);
+        file[26] = 1;
+        file[28] = 24;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const auto p = static_cast<uint32_t>(XGetPixel(image, x, kH - 1 - y));
+                unsigned char* d = &file[54 + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x)];
+                d[0] = static_cast<unsigned char>(p);
+                d[1] = static_cast<unsigned char>(p >> 8);
+                d[2] = static_cast<unsigned char>(p >> 16);
+            }
+        XDestroyImage(image);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr)
+            return false;
+        const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+        return std::fclose(f) == 0 && ok;
+    }
+    unsigned childWindows()
+    {
+        Window root, up, *children = nullptr;
+        unsigned n = 0;
+        XQueryTree(display, parent, &root, &up, &children, &n);
+        if (children != nullptr)
+            XFree(children);
+        return n;
+    }
+
+    PrivateConfig config;
+    Display* display = nullptr;
+    Window parent = 0;
+    std::unique_ptr<VstModule> module;
+    VstTestHost host;
+};
+
+TEST_F(BoardX11, ClicksThroughTheBoardReachTheEngineAndTheHost)
+{
+    ASSERT_TRUE(host.effect()->flags & effFlagsHasEditor);
+    ASSERT_TRUE(openEditor());
+    EXPECT_TRUE(saveBmp(std::string(TB_MODULE_DIR) + "/../board_x11.bmp"));
+
+    // Box 1's type list: open it, choose "Chorus" (item 2 of 14 rows of 15
+    // pixels, the list pushed up to end at the board's foot plus its shadow).
+    click(25 + 62, 455 + 7);
+    click(25 + 62, 268 + 3 + 2 * 15 + 7);
+    EXPECT_EQ(stored(45), 2.0f);
+    const uint32_t face = rgb(5 + 30, 67 + 100);
+    EXPECT_GT((face & 0xFF), (face >> 16) & 0xFF) << "a chorus face is blue-green";
+
+    // A knob of that pedal, dragged 40 pixels up.
+    host.clearCalls();
+    const float before = stored(13);
+    drag(5 + 42 + 11, 67 + 126 + 11, -40);
+    EXPECT_GT(stored(13), before + 0.1f);
+    EXPECT_TRUE(automated(13));
+    EXPECT_EQ(host.count(audioMasterBeginEdit), 1);
+    EXPECT_EQ(host.count(audioMasterEndEdit), 1);
+
+    // Its on/off switch, and the lamp goes dark.
+    const uint32_t lampOn = rgb(5 + 84, 67 + 127);
+    click(5 + 84, 67 + 300);
+    EXPECT_EQ(stored(39), 0.0f);
+    EXPECT_TRUE(automated(39));
+    idle(3);
+    EXPECT_LT((rgb(5 + 84, 67 + 127) >> 16) & 0xFF, ((lampOn >> 16) & 0xFF) - 60);
+
+    // The first equaliser fader, dragged up.
+    const float band = stored(3);
+    drag(411 + 7, 25 + 20, -30);
+    EXPECT_GT(stored(3), band);
+    EXPECT_TRUE(automated(3));
+
+    // The next preset.
+    const std::string first = programName();
+    click(154 + 4, 17 + 17);
+    EXPECT_NE(programName(), first);
+    idle(3);
+    EXPECT_TRUE(saveBmp(std::string(TB_MODULE_DIR) + "/../board_x11_next.bmp"));
+
+    // The about page over the board, then back.
+    click(700, 35);
+    idle(3);
+    int grey = 0;
+    for (int x = 400; x < 460; ++x)
+        for (int y = 302; y < 320; ++y)
+            grey += ((rgb(x, y) >> 16) & 0xFF) > 150;
+    EXPECT_GT(grey, 10) << "the version text";
+    click(100, 300);
+    idle(3);
+    grey = 0;
+    for (int x = 400; x < 460; ++x)
+        for (int y = 302; y < 320; ++y)
+            grey += ((rgb(x, y) >> 16) & 0xFF) > 150;
+    EXPECT_LT(grey, 10) << "the board is back";
+}
+
+TEST_F(BoardX11, BothMetersFollowASine)
+{
+    ASSERT_TRUE(openEditor());
+    std::atomic<bool> stop {false};
+    std::atomic<float> amplitude {0.0f};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> in(2, std::vector<float>(512)), out(2, std::vector<float>(512));
+        double phase = 0.0;
+        while (!stop) {
+            for (int i = 0; i < 512; ++i) {
+                in[0][i] = in[1][i] = amplitude * static_cast<float>(std::sin(phase));
+                phase += 2.0 * M_PI * 440.0 / 44100.0;
+            }
+            host.processReplacing(in, out);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    idle(10);
+    const int silentIn = meterWidth(201), silentOut = meterWidth(290);
+    amplitude = 0.8f;
+    idle(10);
+    const int loudIn = meterWidth(201), loudOut = meterWidth(290);
+    stop = true;
+    audio.join();
+    EXPECT_EQ(silentIn, 0);
+    EXPECT_EQ(silentOut, 0);
+    EXPECT_GT(loudIn, 5);
+    EXPECT_GT(loudOut, 5);
+}
+
+TEST_F(BoardX11, OpenedAndClosedAHundredTimesLeavesNothingBehind)
+{
+    auto residentKb = [] {
+        long pages = 0, resident = 0;
+        std::FILE* f = std::fopen("/proc/self/statm", "r");
+        if (f != nullptr) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    };
+    long afterFirst = 0;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_NE(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)), 0) << i;
+        host.dispatch(effEditIdle);
+        host.dispatch(effEditClose);
+        XSync(display, False);
+        ASSERT_EQ(childWindows(), 0u) << i;
+        if (i == 4)
+            afterFirst = residentKb();
+    }
+    EXPECT_LT(residentKb() - afterFirst, 4096) << "kB grown over 95 open/close rounds";
+}
+
+}  // namespace
