@@ -29,7 +29,7 @@ CDrive::CDrive(CPluginWrapper* wrapper)
 
     findFolders();
     presetList_.addExtension(kPresetExtension, false);
-    presetList_.scanFolder(presetsFolder_);
+    rescanPresets();
 
     const char* first = presetList_.getEntry(0);
     if (first != nullptr) {
@@ -48,6 +48,23 @@ void CDrive::findFolders()
     datafolder::findRootFolder(def != nullptr ? def->formatId : 0, root, sizeof root);
     datafolder::joinFolder(root, "Gfx", graphicsFolder_, sizeof graphicsFolder_);
     datafolder::joinFolder(root, "Presets", presetsFolder_, sizeof presetsFolder_);
+    // An install belongs to root: its users keep their own presets beside
+    // the factory ones. The folder is made when a dialog first needs it.
+    if (!datafolder::canMakeFilesIn(presetsFolder_)
+        && (!datafolder::userPresetsFolder(userPresetsFolder_, sizeof userPresetsFolder_)
+            || std::strcmp(userPresetsFolder_, presetsFolder_) == 0))
+        userPresetsFolder_[0] = 0;
+}
+
+void CDrive::rescanPresets()
+{
+    if (userPresetsFolder_[0] == 0) {
+        presetList_.scanFolder(presetsFolder_);
+        return;
+    }
+    // The user's folder comes later, so its copy of a name wins.
+    const char* const folders[] = {presetsFolder_, userPresetsFolder_};
+    presetList_.scanFolders(folders, 2);
 }
 
 int32_t CDrive::loadStartupPreset(const char* path)

@@ -42,8 +42,12 @@ namespace {
             const ssize_t n = ::write(fd, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0)
                 return false;
+            if (n == 0) {
+                errno = EIO;
+                return false;
+            }
             data += n;
             size -= static_cast<size_t>(n);
         }
@@ -96,13 +100,20 @@ LoadResult load(CDrive& engine, const char* path, const char* baseName)
     return LoadResult::Accepted;
 }
 
-SaveResult save(CDrive& engine, const char* path)
+SaveResult save(CDrive& engine, const char* path, int* error)
 {
-    if (path == nullptr || path[0] == 0)
+    int ignored = 0;
+    int& why = error != nullptr ? *error : ignored;
+    why = 0;
+    auto fail = [&](int number) {
+        why = number != 0 ? number : EIO;
         return SaveResult::Failed;
+    };
+    if (path == nullptr || path[0] == 0)
+        return fail(ENOENT);
     uint8_t chunk[programchunk::kSize];
     if (engine.getProgramChunk(chunk) != programchunk::kSize)
-        return SaveResult::Failed;
+        return fail(EIO);
 
     // The rename below replaces whatever has the name: a link is followed to
     // the file it names, and anything but a regular file is left alone.
@@ -114,15 +125,15 @@ SaveResult save(CDrive& engine, const char* path)
         if (S_ISLNK(st.st_mode)) {
             char resolved[PATH_MAX];
             if (::realpath(path, resolved) == nullptr || ::stat(resolved, &st) != 0)
-                return SaveResult::Failed;
+                return fail(errno);
             target = resolved;
         }
         if (!S_ISREG(st.st_mode))
-            return SaveResult::Failed;
+            return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         // Writing into the file would be refused, and so is replacing it; a
         // replaced preset keeps the mode its owner gave it.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return SaveResult::Failed;
+            return fail(errno);
         replacing = true;
         mode = st.st_mode & 0777;
     }
@@ -134,28 +145,37 @@ SaveResult save(CDrive& engine, const char* path)
     const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
     const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        return SaveResult::Failed;
+        return fail(errno);
     std::string temp;
     const int fd = createTemporary(folder, replacing ? 0600 : 0666, temp);
     if (fd < 0) {
+        const int number = errno;
         ::close(folder);
-        return SaveResult::Failed;
+        return fail(number);
     }
     if (replacing)
         ::fchmod(fd, mode);
-    const bool written = writeAll(fd, chunk, sizeof chunk) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    const bool placed = written && closed && ::renameat(folder, temp.c_str(), folder, leaf.c_str()) == 0;
+    // The first step that fails gives the reason.
+    bool placed = writeAll(fd, chunk, sizeof chunk) && ::fsync(fd) == 0;
+    int number = placed ? 0 : errno;
+    if (::close(fd) != 0 && placed) {
+        placed = false;
+        number = errno;
+    }
+    if (placed && ::renameat(folder, temp.c_str(), folder, leaf.c_str()) != 0) {
+        placed = false;
+        number = errno;
+    }
     if (!placed)
         ::unlinkat(folder, temp.c_str(), 0);
     ::close(folder);
     if (!placed)
-        return SaveResult::Failed;
+        return fail(number);
 
     char baseName[kProgramNameCapacity];
     fileBaseName(path, baseName, sizeof baseName);
     engine.setProgramName(0, baseName);
-    engine.getPresetList().scanFolder(engine.getPresetsFolder());
+    engine.rescanPresets();
     return SaveResult::Saved;
 }
 

@@ -32,8 +32,10 @@ enum class SaveResult {
 // Writes the current program to path through a temporary file in the same
 // folder that is renamed into place, so a failed write never leaves a cut
 // preset behind. When saved, the program is named after the file and the
-// presets folder is scanned again.
-SaveResult save(CDrive& engine, const char* path);
+// preset folders are scanned again. A failure leaves the system's error
+// number in *error when given (EISDIR or EINVAL for a name that is taken by a
+// folder or by anything else that is not a regular file).
+SaveResult save(CDrive& engine, const char* path, int* error = nullptr);
 
 enum class StepResult { NoMatch, AtEnd, NameTooLong, NotRead, Refused, Accepted };
 
