@@ -31,12 +31,13 @@ CDrive::CDrive(CPluginWrapper* wrapper)
     presetList_.addExtension(kPresetExtension, false);
     rescanPresets();
 
-    const char* first = presetList_.getEntry(0);
-    if (first != nullptr) {
-        loading_.store(true);
-        loadStartupPreset(first);
-        loading_.store(false);
-    }
+    // The first preset that can be read: a broken or empty file at the head
+    // of the list must not leave the instance on the defaults.
+    loading_.store(true);
+    for (const CFileList::FileEntry* e = presetList_.firstFile; e != nullptr; e = e->next)
+        if (loadStartupPreset(e->path) != 0)
+            break;
+    loading_.store(false);
 }
 
 CDrive::~CDrive() = default;
@@ -84,6 +85,8 @@ int32_t CDrive::loadStartupPreset(const char* path)
     if (file.readExact(chunk, size))
         result = setProgramChunk(chunk, size);
     file.close();
+    if (result == 0)
+        return 0;
 
     char baseName[kProgramNameCapacity];
     fileBaseName(path, baseName, sizeof baseName);

@@ -49,8 +49,8 @@ public:
     // Loads a preset file into the program without selecting it, as at
     // start-up: the file is handed to setProgramChunk as it is (a shorter one
     // sets the values it holds), and the program takes the file's base name
-    // even when its content was refused. An empty or unreadable file changes
-    // nothing.
+    // when its content was taken. An empty, unreadable or refused file
+    // changes nothing.
     // Returns what setProgramChunk returned (0 when refused or not read).
     int32_t loadStartupPreset(const char* path);
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace presetfiles {
 
@@ -179,17 +180,19 @@ SaveResult save(CDrive& engine, const char* path, int* error)
     return SaveResult::Saved;
 }
 
-StepResult step(CDrive& engine, int direction)
+StepOutcome step(CDrive& engine, int direction)
 {
+    StepOutcome outcome;
     const CFileList& list = engine.getPresetList();
     char current[kProgramNameCapacity];
     copyProgramName(engine, current);
     char baseName[kLongName];
     // One walk along the list: counting each entry from the head would make
-    // a long list quadratic.
-    const CFileList::FileEntry* previous = nullptr;
+    // a long list quadratic. The entries up to the match are kept for a step
+    // backwards past unreadable ones.
+    std::vector<const CFileList::FileEntry*> before;
     const CFileList::FileEntry* match = nullptr;
-    for (const CFileList::FileEntry* e = list.firstFile; e != nullptr; previous = e, e = e->next) {
+    for (const CFileList::FileEntry* e = list.firstFile; e != nullptr; e = e->next) {
         if (e->path == nullptr || e->path[0] == 0)
             break;
         fileBaseName(e->path, baseName, sizeof baseName);
@@ -197,22 +200,47 @@ StepResult step(CDrive& engine, int direction)
             match = e;
             break;
         }
+        before.push_back(e);
     }
     if (match == nullptr)
-        return StepResult::NoMatch;
-    const CFileList::FileEntry* neighbour = direction < 0 ? previous : match->next;
-    if (neighbour == nullptr || neighbour->path == nullptr)
-        return StepResult::AtEnd;
-    const char* target = neighbour->path;
-    fileBaseName(target, baseName, sizeof baseName);
-    if (std::strlen(baseName) >= static_cast<size_t>(kProgramNameCapacity))
-        return StepResult::NameTooLong;
-    switch (load(engine, target, baseName)) {
-    case LoadResult::NotRead: return StepResult::NotRead;
-    case LoadResult::Refused: return StepResult::Refused;
-    case LoadResult::Accepted: break;
+        return outcome;
+    outcome.result = StepResult::AtEnd;
+    const CFileList::FileEntry* target = direction < 0 ? (before.empty() ? nullptr : before.back()) : match->next;
+    while (target != nullptr && target->path != nullptr && target->path[0] != 0) {
+        fileBaseName(target->path, baseName, sizeof baseName);
+        if (std::strlen(baseName) < static_cast<size_t>(kProgramNameCapacity)
+            && load(engine, target->path, baseName) == LoadResult::Accepted) {
+            outcome.result = StepResult::Accepted;
+            return outcome;
+        }
+        outcome.skipped.emplace_back(baseName);
+        if (direction < 0) {
+            before.pop_back();
+            target = before.empty() ? nullptr : before.back();
+        } else {
+            target = target->next;
+        }
     }
-    return StepResult::Accepted;
+    return outcome;
+}
+
+std::string skippedNote(const std::vector<std::string>& skipped)
+{
+    if (skipped.empty())
+        return {};
+    // A folder full of broken files must not fill the board.
+    constexpr size_t kNamed = 3;
+    const size_t named = skipped.size() < kNamed ? skipped.size() : kNamed;
+    std::string text = skipped.size() == 1 ? "The preset " : "The presets ";
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0)
+            text += i + 1 == skipped.size() ? " and " : ", ";
+        text += "\"" + skipped[i] + "\"";
+    }
+    if (skipped.size() > named)
+        text += " and " + std::to_string(skipped.size() - named) + " more";
+    text += skipped.size() == 1 ? " could not be read and was skipped." : " could not be read and were skipped.";
+    return text;
 }
 
 void buildMenu(CDrive& engine, const std::function<void(const char* text, int32_t kind, bool highlighted)>& add)

@@ -473,17 +473,17 @@ TEST_F(PresetFiles, StepsThroughTheListWithoutWrapping)
     root.addPreset("c.tbprg", presetWith(0.3f));
     CDrive engine(&host);
     engine.setProgramName(0, "b");
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), "c");
     EXPECT_FLOAT_EQ(engine.getCurrentProgram()->getParameter(0), 0.3f);
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::AtEnd);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::AtEnd);
     EXPECT_EQ(name(engine), "c");
     engine.setProgramName(0, "b");
-    EXPECT_EQ(presetfiles::step(engine, -1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, -1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), "a");
-    EXPECT_EQ(presetfiles::step(engine, -1), presetfiles::StepResult::AtEnd);
+    EXPECT_EQ(presetfiles::step(engine, -1).result, presetfiles::StepResult::AtEnd);
     engine.setProgramName(0, "B");
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::NoMatch);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::NoMatch);
 }
 
 // Regression: the menu and the preset buttons counted every entry from the
@@ -500,7 +500,7 @@ TEST_F(PresetFiles, MenuAndStepWalkALongListOnce)
         std::vector<Item> menu;
         const double took = tbtest::leastThreadSeconds(5, [&] {
             menu = menuOf(engine);
-            EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::AtEnd);
+            EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::AtEnd);
         });
         EXPECT_EQ(menu.size(), 6u + static_cast<size_t>(entries));
         EXPECT_TRUE(!menu.empty() && menu.back().highlighted);
@@ -520,9 +520,9 @@ TEST_F(PresetFiles, StepCarriesTheLongestPossibleNameWhole)
     root.addPreset(longName + ".tbprg", presetWith(0.2f));
     CDrive engine(&host);
     ASSERT_EQ(name(engine), "a");
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), longName);
-    EXPECT_EQ(presetfiles::step(engine, -1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, -1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), "a");
 }
 
