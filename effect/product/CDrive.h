@@ -70,6 +70,8 @@ public:
     // The preset list: both folders as one list, sorted by name; a preset of
     // the user's hides a factory preset of the same file name.
     CFileList& getPresetList() { return presetList_; }
+    // Lists the folders afresh: folder reads, so only on the host's thread at
+    // creation or the editor's thread, never the audio thread.
     void rescanPresets();
     CDriveEffect* getChain() const { return chain_; }
     bool isLoading() const { return loading_.load(std::memory_order_relaxed); }
