@@ -445,11 +445,11 @@ void CDriveEditor::stepPreset(int32_t direction)
 {
     if (drive_ == nullptr)
         return;
-    switch (presetfiles::step(*drive_, direction)) {
-    case presetfiles::StepResult::Refused:
-    case presetfiles::StepResult::Accepted: buildProgramMenu(); break;
-    default: break;
-    }
+    const presetfiles::StepOutcome outcome = presetfiles::step(*drive_, direction);
+    if (outcome.result == presetfiles::StepResult::Accepted)
+        buildProgramMenu();
+    if (!outcome.skipped.empty())
+        tell(presetfiles::skippedNote(outcome.skipped).c_str());
     followProgramSwitches();
 }
 

@@ -29,14 +29,15 @@ CDrive::CDrive(CPluginWrapper* wrapper)
 
     findFolders();
     presetList_.addExtension(kPresetExtension, false);
-    presetList_.scanFolder(presetsFolder_);
+    rescanPresets();
 
-    const char* first = presetList_.getEntry(0);
-    if (first != nullptr) {
-        loading_.store(true);
-        loadStartupPreset(first);
-        loading_.store(false);
-    }
+    // The first preset that can be read: a broken or empty file at the head
+    // of the list must not leave the instance on the defaults.
+    loading_.store(true);
+    for (const CFileList::FileEntry* e = presetList_.firstFile; e != nullptr; e = e->next)
+        if (loadStartupPreset(e->path) != 0)
+            break;
+    loading_.store(false);
 }
 
 CDrive::~CDrive() = default;
@@ -48,6 +49,23 @@ void CDrive::findFolders()
     datafolder::findRootFolder(def != nullptr ? def->formatId : 0, root, sizeof root);
     datafolder::joinFolder(root, "Gfx", graphicsFolder_, sizeof graphicsFolder_);
     datafolder::joinFolder(root, "Presets", presetsFolder_, sizeof presetsFolder_);
+    // An install belongs to root: its users keep their own presets beside
+    // the factory ones. The folder is made when a dialog first needs it.
+    if (!datafolder::canMakeFilesIn(presetsFolder_)
+        && (!datafolder::userPresetsFolder(userPresetsFolder_, sizeof userPresetsFolder_)
+            || std::strcmp(userPresetsFolder_, presetsFolder_) == 0))
+        userPresetsFolder_[0] = 0;
+}
+
+void CDrive::rescanPresets()
+{
+    if (userPresetsFolder_[0] == 0) {
+        presetList_.scanFolder(presetsFolder_);
+        return;
+    }
+    // The user's folder comes later, so its copy of a name wins.
+    const char* const folders[] = {presetsFolder_, userPresetsFolder_};
+    presetList_.scanFolders(folders, 2);
 }
 
 int32_t CDrive::loadStartupPreset(const char* path)
@@ -67,6 +85,8 @@ int32_t CDrive::loadStartupPreset(const char* path)
     if (file.readExact(chunk, size))
         result = setProgramChunk(chunk, size);
     file.close();
+    if (result == 0)
+        return 0;
 
     char baseName[kProgramNameCapacity];
     fileBaseName(path, baseName, sizeof baseName);

@@ -49,8 +49,8 @@ public:
     // Loads a preset file into the program without selecting it, as at
     // start-up: the file is handed to setProgramChunk as it is (a shorter one
     // sets the values it holds), and the program takes the file's base name
-    // even when its content was refused. An empty or unreadable file changes
-    // nothing.
+    // when its content was taken. An empty, unreadable or refused file
+    // changes nothing.
     // Returns what setProgramChunk returned (0 when refused or not read).
     int32_t loadStartupPreset(const char* path);
 
@@ -59,8 +59,20 @@ public:
     float getOutputPeak() const { return outputPeak_.load(std::memory_order_relaxed); }
 
     const char* getGraphicsFolder() const { return graphicsFolder_; }
+    // The data folder's "Presets", the factory presets of an installed plug-in.
     const char* getPresetsFolder() const { return presetsFolder_; }
+    // The user's own presets folder, used when the presets folder cannot take
+    // new files (an install owned by another user); empty otherwise.
+    const char* getUserPresetsFolder() const { return userPresetsFolder_; }
+    // Where the Save and Load dialogs start: the user's folder when there is
+    // one, else the presets folder.
+    const char* getDialogFolder() const { return userPresetsFolder_[0] != 0 ? userPresetsFolder_ : presetsFolder_; }
+    // The preset list: both folders as one list, sorted by name; a preset of
+    // the user's hides a factory preset of the same file name.
     CFileList& getPresetList() { return presetList_; }
+    // Lists the folders afresh: folder reads, so only on the host's thread at
+    // creation or the editor's thread, never the audio thread.
+    void rescanPresets();
     CDriveEffect* getChain() const { return chain_; }
     bool isLoading() const { return loading_.load(std::memory_order_relaxed); }
 
@@ -74,6 +86,7 @@ private:
     CFileList presetList_;
     char graphicsFolder_[kFolderCapacity] = {};
     char presetsFolder_[kFolderCapacity] = {};
+    char userPresetsFolder_[kFolderCapacity] = {};
     std::atomic<bool> loading_ {false};
     CDriveEffect* chain_ = nullptr;
     std::atomic<float> inputPeak_ {0.0f};

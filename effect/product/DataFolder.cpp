@@ -3,14 +3,18 @@
 #include "framework/util/CFileStreamer.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace datafolder {
 namespace {
@@ -177,6 +181,63 @@ void findRootFolder(int formatId, char* out, size_t outSize)
         return;
     if (!libraryFolder(out, outSize))
         out[0] = '\0';
+}
+
+bool userPresetsFolder(char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0)
+        return false;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    char path[kPathMax];
+    int n = -1;
+    if (data != nullptr && data[0] == '/')
+        n = std::snprintf(path, sizeof path, "%s/Tambrell/Presets", data);
+    else if (home != nullptr && home[0] == '/')
+        n = std::snprintf(path, sizeof path, "%s/.local/share/Tambrell/Presets", home);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path)
+        return false;
+    return storeFolder(path, static_cast<size_t>(n), out, outSize);
+}
+
+bool canMakeFilesIn(const char* folder)
+{
+    if (folder == nullptr || folder[0] == '\0')
+        return false;
+    std::string path(folder);
+    for (;;) {
+        // The effective user decides, as it does for the save itself; a
+        // read-only file system answers EROFS, even to root.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+            return true;
+        if (errno != ENOENT || path == "/")
+            return false;
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return false;
+        path.erase(slash == 0 ? 1 : slash);
+    }
+}
+
+bool makeFolders(const char* folder)
+{
+    if (folder == nullptr || folder[0] == '\0')
+        return false;
+    std::string path(folder);
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        const std::string part = path.substr(0, at);
+        struct stat st { };
+        if (::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat made { };
+    return ::stat(folder, &made) == 0 && S_ISDIR(made.st_mode);
 }
 
 void joinFolder(const char* root, const char* leaf, char* out, size_t outSize)

@@ -22,6 +22,20 @@ bool libraryFolder(char* out, size_t outSize);
 // folder; other formats take the configured root and fall back to it.
 void findRootFolder(int formatId, char* out, size_t outSize);
 
+// Where a user's own presets go when the presets folder cannot take them:
+// $XDG_DATA_HOME/Tambrell/Presets, with $HOME/.local/share standing in for an
+// XDG_DATA_HOME that is unset, empty or not absolute. False when neither
+// gives an absolute folder or the result does not fit.
+bool userPresetsFolder(char* out, size_t outSize);
+
+// Whether this process (its effective user) can make files in folder, or in
+// the nearest folder above it that exists when folder does not exist yet.
+bool canMakeFilesIn(const char* folder);
+
+// Makes folder and each missing folder above it (mode 0755, less the umask).
+// True when folder exists afterwards.
+bool makeFolders(const char* folder);
+
 // "<root>/<leaf>", cut to outSize - 1 characters.
 void joinFolder(const char* root, const char* leaf, char* out, size_t outSize);
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace presetfiles {
 
@@ -42,8 +43,12 @@ namespace {
             const ssize_t n = ::write(fd, data, size);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0)
                 return false;
+            if (n == 0) {
+                errno = EIO;
+                return false;
+            }
             data += n;
             size -= static_cast<size_t>(n);
         }
@@ -96,13 +101,20 @@ LoadResult load(CDrive& engine, const char* path, const char* baseName)
     return LoadResult::Accepted;
 }
 
-SaveResult save(CDrive& engine, const char* path)
+SaveResult save(CDrive& engine, const char* path, int* error)
 {
-    if (path == nullptr || path[0] == 0)
+    int ignored = 0;
+    int& why = error != nullptr ? *error : ignored;
+    why = 0;
+    auto fail = [&](int number) {
+        why = number != 0 ? number : EIO;
         return SaveResult::Failed;
+    };
+    if (path == nullptr || path[0] == 0)
+        return fail(ENOENT);
     uint8_t chunk[programchunk::kSize];
     if (engine.getProgramChunk(chunk) != programchunk::kSize)
-        return SaveResult::Failed;
+        return fail(EIO);
 
     // The rename below replaces whatever has the name: a link is followed to
     // the file it names, and anything but a regular file is left alone.
@@ -114,15 +126,15 @@ SaveResult save(CDrive& engine, const char* path)
         if (S_ISLNK(st.st_mode)) {
             char resolved[PATH_MAX];
             if (::realpath(path, resolved) == nullptr || ::stat(resolved, &st) != 0)
-                return SaveResult::Failed;
+                return fail(errno);
             target = resolved;
         }
         if (!S_ISREG(st.st_mode))
-            return SaveResult::Failed;
+            return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         // Writing into the file would be refused, and so is replacing it; a
         // replaced preset keeps the mode its owner gave it.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return SaveResult::Failed;
+            return fail(errno);
         replacing = true;
         mode = st.st_mode & 0777;
     }
@@ -134,42 +146,53 @@ SaveResult save(CDrive& engine, const char* path)
     const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
     const int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        return SaveResult::Failed;
+        return fail(errno);
     std::string temp;
     const int fd = createTemporary(folder, replacing ? 0600 : 0666, temp);
     if (fd < 0) {
+        const int number = errno;
         ::close(folder);
-        return SaveResult::Failed;
+        return fail(number);
     }
     if (replacing)
         ::fchmod(fd, mode);
-    const bool written = writeAll(fd, chunk, sizeof chunk) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    const bool placed = written && closed && ::renameat(folder, temp.c_str(), folder, leaf.c_str()) == 0;
+    // The first step that fails gives the reason.
+    bool placed = writeAll(fd, chunk, sizeof chunk) && ::fsync(fd) == 0;
+    int number = placed ? 0 : errno;
+    if (::close(fd) != 0 && placed) {
+        placed = false;
+        number = errno;
+    }
+    if (placed && ::renameat(folder, temp.c_str(), folder, leaf.c_str()) != 0) {
+        placed = false;
+        number = errno;
+    }
     if (!placed)
         ::unlinkat(folder, temp.c_str(), 0);
     ::close(folder);
     if (!placed)
-        return SaveResult::Failed;
+        return fail(number);
 
     char baseName[kProgramNameCapacity];
     fileBaseName(path, baseName, sizeof baseName);
     engine.setProgramName(0, baseName);
-    engine.getPresetList().scanFolder(engine.getPresetsFolder());
+    engine.rescanPresets();
     return SaveResult::Saved;
 }
 
-StepResult step(CDrive& engine, int direction)
+StepOutcome step(CDrive& engine, int direction)
 {
+    StepOutcome outcome;
     const CFileList& list = engine.getPresetList();
     char current[kProgramNameCapacity];
     copyProgramName(engine, current);
     char baseName[kLongName];
     // One walk along the list: counting each entry from the head would make
-    // a long list quadratic.
-    const CFileList::FileEntry* previous = nullptr;
+    // a long list quadratic. The entries up to the match are kept for a step
+    // backwards past unreadable ones.
+    std::vector<const CFileList::FileEntry*> before;
     const CFileList::FileEntry* match = nullptr;
-    for (const CFileList::FileEntry* e = list.firstFile; e != nullptr; previous = e, e = e->next) {
+    for (const CFileList::FileEntry* e = list.firstFile; e != nullptr; e = e->next) {
         if (e->path == nullptr || e->path[0] == 0)
             break;
         fileBaseName(e->path, baseName, sizeof baseName);
@@ -177,22 +200,47 @@ StepResult step(CDrive& engine, int direction)
             match = e;
             break;
         }
+        before.push_back(e);
     }
     if (match == nullptr)
-        return StepResult::NoMatch;
-    const CFileList::FileEntry* neighbour = direction < 0 ? previous : match->next;
-    if (neighbour == nullptr || neighbour->path == nullptr)
-        return StepResult::AtEnd;
-    const char* target = neighbour->path;
-    fileBaseName(target, baseName, sizeof baseName);
-    if (std::strlen(baseName) >= static_cast<size_t>(kProgramNameCapacity))
-        return StepResult::NameTooLong;
-    switch (load(engine, target, baseName)) {
-    case LoadResult::NotRead: return StepResult::NotRead;
-    case LoadResult::Refused: return StepResult::Refused;
-    case LoadResult::Accepted: break;
+        return outcome;
+    outcome.result = StepResult::AtEnd;
+    const CFileList::FileEntry* target = direction < 0 ? (before.empty() ? nullptr : before.back()) : match->next;
+    while (target != nullptr && target->path != nullptr && target->path[0] != 0) {
+        fileBaseName(target->path, baseName, sizeof baseName);
+        if (std::strlen(baseName) < static_cast<size_t>(kProgramNameCapacity)
+            && load(engine, target->path, baseName) == LoadResult::Accepted) {
+            outcome.result = StepResult::Accepted;
+            return outcome;
+        }
+        outcome.skipped.emplace_back(baseName);
+        if (direction < 0) {
+            before.pop_back();
+            target = before.empty() ? nullptr : before.back();
+        } else {
+            target = target->next;
+        }
     }
-    return StepResult::Accepted;
+    return outcome;
+}
+
+std::string skippedNote(const std::vector<std::string>& skipped)
+{
+    if (skipped.empty())
+        return {};
+    // A folder full of broken files must not fill the board.
+    constexpr size_t kNamed = 3;
+    const size_t named = skipped.size() < kNamed ? skipped.size() : kNamed;
+    std::string text = skipped.size() == 1 ? "The preset " : "The presets ";
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0)
+            text += i + 1 == skipped.size() ? " and " : ", ";
+        text += "\"" + skipped[i] + "\"";
+    }
+    if (skipped.size() > named)
+        text += " and " + std::to_string(skipped.size() - named) + " more";
+    text += skipped.size() == 1 ? " could not be read and was skipped." : " could not be read and were skipped.";
+    return text;
 }
 
 void buildMenu(CDrive& engine, const std::function<void(const char* text, int32_t kind, bool highlighted)>& add)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class CDrive;
 
@@ -32,16 +34,29 @@ enum class SaveResult {
 // Writes the current program to path through a temporary file in the same
 // folder that is renamed into place, so a failed write never leaves a cut
 // preset behind. When saved, the program is named after the file and the
-// presets folder is scanned again.
-SaveResult save(CDrive& engine, const char* path);
+// preset folders are scanned again. A failure leaves the system's error
+// number in *error when given (EISDIR or EINVAL for a name that is taken by a
+// folder or by anything else that is not a regular file).
+SaveResult save(CDrive& engine, const char* path, int* error = nullptr);
 
-enum class StepResult { NoMatch, AtEnd, NameTooLong, NotRead, Refused, Accepted };
+enum class StepResult { NoMatch, AtEnd, Accepted };
 
-// Previous (-1) or next (+1) preset of the list, counted from the entry whose
-// base name is the program's name (byte for byte). The list does not wrap. A
-// neighbour whose base name does not fit into a program name (255 characters)
-// is refused rather than loaded under a cut name.
-StepResult step(CDrive& engine, int direction);
+struct StepOutcome {
+    StepResult result = StepResult::NoMatch;
+    // Base names of the presets passed over, in the order they were tried.
+    std::vector<std::string> skipped;
+};
+
+// The previous (-1) or next (+1) preset of the list that can be loaded,
+// counted from the entry whose base name is the program's name (byte for
+// byte). A preset that cannot be read, is empty, is refused by the engine or
+// whose base name does not fit into a program name (255 characters) is passed
+// over, so one broken file never hides the ones beyond it. The list does not
+// wrap: AtEnd when nothing loadable lies that way.
+StepOutcome step(CDrive& engine, int direction);
+
+// The note that names the presets a step passed over ("" for none).
+std::string skippedNote(const std::vector<std::string>& skipped);
 
 // The program menu, item by item in order: the program's name ("<none>" when
 // empty), the titled commands, then the base name of every listed preset

@@ -1,6 +1,7 @@
 #include "effect/product/ProgramCommands.h"
 
 #include "effect/product/CDrive.h"
+#include "effect/product/DataFolder.h"
 #include "effect/product/PresetFiles.h"
 #include "framework/engine/CProgram.h"
 #include "framework/util/CFileList.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -80,7 +82,11 @@ void ProgramCommands::startDialog(Pending command, void* ownerWindow)
     if (save)
         engine_->getProgramName(engine_->getCurrentProgramIndex(), name);
     selector->setTitle(save ? "Save Program" : "Load Program");
-    selector->setInitialFolder(engine_->getPresetsFolder());
+    // The user's own folder is made on the first dialog that needs it, so
+    // that the dialog opens in it rather than above it.
+    if (engine_->getUserPresetsFolder()[0] != 0)
+        datafolder::makeFolders(engine_->getUserPresetsFolder());
+    selector->setInitialFolder(engine_->getDialogFolder());
     selector->setFileName(name);
     selector->setFilterIndex(0);
     selector->addFilter(presetfiles::kFileType, presetfiles::kExtension);
@@ -120,9 +126,11 @@ void ProgramCommands::finishSave(const char* path)
 {
     if (engine_ == nullptr)
         return;
-    if (presetfiles::save(*engine_, path) != presetfiles::SaveResult::Saved) {
+    int error = 0;
+    if (presetfiles::save(*engine_, path, &error) != presetfiles::SaveResult::Saved) {
+        char reason[256] = {};
         const std::string text = "The program could not be saved as \"" + std::string(path)
-            + "\". The file and the program's name are unchanged.";
+            + "\": " + ::strerror_r(error, reason, sizeof reason) + ". The file and the program's name are unchanged.";
         if (tell_)
             tell_(text.c_str());
         return;

@@ -97,57 +97,75 @@ bool CFileList::wanted(const char* path, bool isFolder) const noexcept
     return false;
 }
 
-bool CFileList::scanFolder(const char* folder) noexcept
+bool CFileList::scanFolder(const char* folder) noexcept { return scanFolders(&folder, 1); }
+
+bool CFileList::scanFolders(const char* const* folders, int32_t folderCount) noexcept
 {
-    if (folder == nullptr)
+    if (folders == nullptr || folderCount <= 0)
         return false;
+    for (int32_t i = 0; i < folderCount; ++i)
+        if (folders[i] == nullptr)
+            return false;
     freeFiles();
     // Out of memory while listing gives an empty list, never an exception
     // into the host.
     try {
-        return scan(folder);
+        return scan(folders, folderCount);
     } catch (...) {
         freeFiles();
         return false;
     }
 }
 
-bool CFileList::scan(const char* folder)
+bool CFileList::scan(const char* const* folders, int32_t folderCount)
 {
-    std::string base(folder);
-    if (!base.empty() && base.back() != '/')
-        base += '/';
-    DIR* dir = ::opendir(base.empty() ? "." : base.c_str());
-    if (dir == nullptr)
-        return false;
-
     struct Found {
         std::string name;
+        int32_t folder;  // index into bases
         bool isFolder;
     };
+    std::vector<std::string> bases;
     std::vector<Found> found;
-    while (const dirent* d = ::readdir(dir)) {
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+    bool anyRead = false;
+    for (int32_t i = 0; i < folderCount; ++i) {
+        std::string base(folders[i]);
+        if (!base.empty() && base.back() != '/')
+            base += '/';
+        bases.push_back(base);
+        DIR* dir = ::opendir(base.empty() ? "." : base.c_str());
+        if (dir == nullptr)
             continue;
-        const std::string path = base + d->d_name;
-        struct stat st { };
-        if (::stat(path.c_str(), &st) != 0)
-            continue;
-        // Only regular files and folders: a fifo or device named like a preset must never be opened.
-        const bool isFolder = S_ISDIR(st.st_mode);
-        if (!isFolder && !S_ISREG(st.st_mode))
-            continue;
-        if (!wanted(path.c_str(), isFolder))
-            continue;
-        found.push_back({d->d_name, isFolder});
+        anyRead = true;
+        while (const dirent* d = ::readdir(dir)) {
+            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+                continue;
+            const std::string path = base + d->d_name;
+            struct stat st { };
+            if (::stat(path.c_str(), &st) != 0)
+                continue;
+            // Only regular files and folders: a fifo or device named like a preset must never be opened.
+            const bool isFolder = S_ISDIR(st.st_mode);
+            if (!isFolder && !S_ISREG(st.st_mode))
+                continue;
+            if (!wanted(path.c_str(), isFolder))
+                continue;
+            found.push_back({d->d_name, i, isFolder});
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
 
-    std::sort(found.begin(), found.end(),
-        [](const Found& a, const Found& b) { return nameBefore(a.name.c_str(), b.name.c_str()); });
+    // Equal names end up side by side, the later folder's last.
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.name == b.name)
+            return a.folder < b.folder;
+        return nameBefore(a.name.c_str(), b.name.c_str());
+    });
 
-    for (const Found& f : found) {
-        const std::string path = base + f.name;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const Found& f = found[k];
+        if (k + 1 < found.size() && found[k + 1].name == f.name)
+            continue;
+        const std::string path = bases[static_cast<size_t>(f.folder)] + f.name;
         auto* entry = new (std::nothrow) FileEntry {nullptr, f.isFolder, nullptr};
         char* text = new (std::nothrow) char[path.size() + 1];
         if (entry == nullptr || text == nullptr) {
@@ -165,7 +183,7 @@ bool CFileList::scan(const char* folder)
         lastFile = entry;
         ++count;
     }
-    return true;
+    return anyRead;
 }
 
 void fileBaseName(const char* path, char* out, size_t outSize) noexcept

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The entries of one folder whose extension is in an extension list, sorted by
-// name (case-insensitive, then bytewise) so that "first" and prev/next stepping
-// are the same on every file system.
+// The entries of a folder (or of several, as one list) whose extension is in
+// an extension list, sorted by name (case-insensitive, then bytewise) so that
+// "first" and prev/next stepping are the same on every file system.
 class CFileList {
 public:
     struct ExtensionEntry {
@@ -28,6 +28,10 @@ public:
 
     // Lists the folder afresh; false (and an empty list) when it cannot be read.
     bool scanFolder(const char* folder) noexcept;
+    // Lists several folders afresh as one sorted list. A name found in a later
+    // folder stands for the same name in an earlier one, which is left out.
+    // False (and an empty list) when none of them can be read.
+    bool scanFolders(const char* const* folders, int32_t folderCount) noexcept;
 
     // The entry's path (owned by the list) or null when index is out of range.
     // Base name (file name cut at its last dot) and extension are written, bounded,
@@ -47,7 +51,7 @@ public:
 
 private:
     void freeFiles() noexcept;
-    bool scan(const char* folder);
+    bool scan(const char* const* folders, int32_t folderCount);
     bool wanted(const char* path, bool isFolder) const noexcept;
 };
 

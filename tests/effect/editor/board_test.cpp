@@ -4,6 +4,7 @@
 #include "effect/editor/CAboutPage.h"
 #include "effect/editor/CPedalCtrlGroup.h"
 #include "effect/editor/CVU_Meter.h"
+#include "effect/editor/MessageNote.h"
 #include "framework/gui/CBitmapStorage.h"
 #include "framework/gui/CDrawBuffer.h"
 #include "framework/gui/controls/CControlButton.h"
@@ -334,6 +335,41 @@ TEST(Board, PresetButtonsStepAndRebuildTheMenu)
     EXPECT_STREQ(board.drive->getCurrentProgram()->name, "b");
     EXPECT_STREQ(e.optionsList->getItem(0)->text, "b");
     EXPECT_TRUE(e.optionsList->getItem(7)->highlighted);
+}
+
+// Regression: the buttons stopped at a preset that could not be read, so the
+// ones beyond it could not be reached from either side.
+TEST(Board, PresetButtonsStepPastUnreadablePresetsAndSayWhich)
+{
+    Board board(true, {"a", "c", "e"});
+    board.root.addPreset("b.tbprg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't'});
+    board.root.addPreset("d.tbprg", {});
+    board.drive->rescanPresets();
+    ASSERT_TRUE(board.open());
+    CDriveEditor& e = *board.editor;
+    const auto step = [&](bool next) {
+        board.click(next ? 154 + 4 : 24 + 4, 17 + 17);
+        board.tick();
+        const std::string told = e.note->isShown() ? e.note->text() : "";
+        if (e.note->isShown())
+            board.click(700, 300);  // the note goes with the next press, which does nothing else
+        return std::make_pair(std::string(board.drive->getCurrentProgram()->name), told);
+    };
+    using Seen = std::pair<std::string, std::string>;
+    EXPECT_EQ(step(true), Seen("c", "The preset \"b\" could not be read and was skipped."));
+    EXPECT_STREQ(e.optionsList->getItem(0)->text, "c");
+    EXPECT_EQ(step(true), Seen("e", "The preset \"d\" could not be read and was skipped."));
+    EXPECT_EQ(step(true), Seen("e", ""));
+    EXPECT_EQ(step(false), Seen("c", "The preset \"d\" could not be read and was skipped."));
+    EXPECT_EQ(step(false), Seen("a", "The preset \"b\" could not be read and was skipped."));
+    EXPECT_EQ(step(false), Seen("a", ""));
+
+    // Nothing readable beyond: the program stays, and the note says what was tried.
+    ASSERT_EQ(::unlink((board.root.path() + "/Presets/a.tbprg").c_str()), 0);
+    board.drive->getCurrentProgram()->setParameter(0, 0.125f);
+    board.drive->setProgramName(0, "c");
+    EXPECT_EQ(step(false), Seen("c", "The presets \"b\" and \"a\" could not be read and were skipped."));
+    EXPECT_EQ(board.drive->getCurrentProgram()->getParameter(0), 0.125f);
 }
 
 TEST(Board, OptionsListRunsTheProgramCommands)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 using namespace producttest;
 
@@ -118,6 +119,23 @@ TEST(DataFolderConfig, NativeFormatAlwaysUsesTheLibraryFolder)
     EXPECT_EQ(std::string(root), configured.path());
     datafolder::findRootFolder(3, root, sizeof root);
     EXPECT_STREQ(root, library);
+}
+
+TEST(DataFolderConfig, UsersPresetsFolderFollowsXdgDataHome)
+{
+    ScopedEnv home("HOME", "/home/me");
+    const char* const fallback = "/home/me/.local/share/Tambrell/Presets";
+    const std::pair<const char*, const char*> cases[]
+        = {{"/data/me", "/data/me/Tambrell/Presets"}, {"", fallback}, {"relative", fallback}, {nullptr, fallback}};
+    for (const auto& [data, expected] : cases) {
+        ScopedEnv d("XDG_DATA_HOME", data);
+        char out[256] = "";
+        EXPECT_TRUE(datafolder::userPresetsFolder(out, sizeof out));
+        EXPECT_STREQ(out, expected);
+    }
+    ScopedEnv relativeHome("HOME", "me");
+    char out[256];
+    EXPECT_FALSE(datafolder::userPresetsFolder(out, sizeof out));
 }
 
 TEST(DataFolderConfig, JoinedFoldersAreCutToTheirBuffer)

@@ -53,7 +53,7 @@ TEST(DriveStartup, LoadsTheFirstPresetInSortedOrderWithoutSelectingIt)
     EXPECT_NEAR(engine.getChain()->inputGainTarget(), 3.981f, 0.01f);
 }
 
-TEST(DriveStartup, ShortPresetSetsItsValuesAndRefusedOneStillNamesTheProgram)
+TEST(DriveStartup, ShortPresetSetsItsValuesAndIsNamedAfterItsFile)
 {
     for (const size_t size : {size_t {100}, size_t {204}, size_t {459}}) {
         DataRoot root;
@@ -66,23 +66,35 @@ TEST(DriveStartup, ShortPresetSetsItsValuesAndRefusedOneStillNamesTheProgram)
         EXPECT_EQ(engine.getParameter(0), 0.9f) << size;
         EXPECT_TRUE(wrapper.changes.empty()) << size;
     }
-    DataRoot root;
-    std::vector<uint8_t> wrongMagic = presetWith(0, 0.9f);
-    wrongMagic[0] = 'X';
-    root.addPreset("Bad Magic.tbprg", wrongMagic);
-    CDrive engine(nullptr);
-    EXPECT_STREQ(engine.getCurrentProgram()->name, "Bad Magic");
-    EXPECT_EQ(engine.getParameter(0), 0.5f);
 }
 
-TEST(DriveStartup, EmptyPresetFileOrFolderKeepsTheDefaults)
+// Regression: an empty or broken first preset left a new instance on the
+// defaults as "<noname>" (or named after a file it did not hold), where the
+// previous/next buttons found no place in the list.
+TEST(DriveStartup, StartsOnTheFirstPresetThatCanBeRead)
 {
     {
         DataRoot root;
-        root.addPreset("Empty.tbprg", {});
+        std::vector<uint8_t> wrongMagic = presetWith(0, 0.9f);
+        wrongMagic[0] = 'X';
+        root.addPreset("a empty.tbprg", {});
+        root.addPreset("b bad magic.tbprg", wrongMagic);
+        root.addPreset("c good.tbprg", presetWith(0, 0.25f));
+        root.addPreset("d good.tbprg", presetWith(0, 0.75f));
         CDrive engine(nullptr);
-        EXPECT_STREQ(engine.getCurrentProgram()->name, "<noname>");
+        EXPECT_STREQ(engine.getCurrentProgram()->name, "c good");
+        EXPECT_EQ(engine.getParameter(0), 0.25f);
     }
+    DataRoot root;
+    root.addPreset("Empty.tbprg", {});
+    root.addPreset("Bad.tbprg", {'X', 'Y', 'Z', 'W', 0, 0});
+    CDrive engine(nullptr);
+    EXPECT_STREQ(engine.getCurrentProgram()->name, "<noname>");
+    EXPECT_EQ(engine.getParameter(0), 0.5f);
+}
+
+TEST(DriveStartup, EmptyPresetFolderKeepsTheDefaults)
+{
     DataRoot root;
     CDrive engine(nullptr);
     EXPECT_EQ(engine.getPresetList().getCount(), 0);

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -66,6 +67,29 @@ public:
 private:
     rlimit old_ {};
     void (*previous_)(int) = nullptr;
+};
+
+// Root may write anywhere, so as root what follows runs as an ordinary user
+// (nobody), as the plug-in's users do; root again at the end of the scope.
+struct AsOrdinaryUser {
+    static constexpr uid_t kNobody = 65534;
+    const bool active = ::geteuid() == 0 && ::seteuid(kNobody) == 0;
+    ~AsOrdinaryUser()
+    {
+        if (active && ::seteuid(0) != 0)
+            std::abort();
+    }
+};
+
+// A folder's mode for one scope; the temporary folders must be removable.
+struct FolderMode {
+    FolderMode(std::string f, mode_t mode)
+        : folder(std::move(f))
+    {
+        ::chmod(folder.c_str(), mode);
+    }
+    ~FolderMode() { ::chmod(folder.c_str(), 0755); }
+    std::string folder;
 };
 
 class PresetFiles : public ::testing::Test {
@@ -196,6 +220,8 @@ TEST_F(PresetFiles, SaveWritesOneChunkRenamesTheProgramAndListsIt)
     ASSERT_EQ(dialog.requests.size(), 1u);
     EXPECT_EQ(dialog.requests[0].title, "Save Program");
     EXPECT_EQ(dialog.requests[0].fileName, " noname ") << "angle brackets become blanks";
+    EXPECT_EQ(dialog.requests[0].initialFolder, root.path() + "/Presets/") << "a presets folder that takes files";
+    EXPECT_STREQ(engine.getUserPresetsFolder(), "");
     const std::vector<uint8_t> bytes = tbtest::readAll(root.path() + "/Presets/lead.tbprg");
     ASSERT_EQ(bytes.size(), 460u);
     EXPECT_EQ(name(engine), "lead");
@@ -227,7 +253,7 @@ TEST_F(PresetFiles, SaveFitsTheLongestNameAndANewPresetTakesTheUmask)
 }
 
 // Regression: a write that failed used to rename the program and rescan the
-// list as if the preset had been saved.
+// list as if the preset had been saved, and the note gave no reason.
 TEST_F(PresetFiles, FailedSaveKeepsTheOldFileAndNameAndSaysSo)
 {
     const std::string old = root.addPreset("keep.tbprg", presetWith(0.1f, "keep"));
@@ -244,7 +270,7 @@ TEST_F(PresetFiles, FailedSaveKeepsTheOldFileAndNameAndSaysSo)
     EXPECT_EQ(tbtest::readAll(old), presetWith(0.1f, "keep"));
     EXPECT_EQ(menuBuilds, 0);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("could not be saved"), std::string::npos);
+    EXPECT_NE(told[0].find("could not be saved as \"" + old + "\": File too large."), std::string::npos) << told[0];
     EXPECT_EQ(engine.getPresetList().getCount(), 1);
 }
 
@@ -372,20 +398,72 @@ TEST_F(PresetFiles, SaveKeepsWriteProtectionAndTheModeOfAReplacedPreset)
 
     const std::string kept = root.addPreset("kept.tbprg", presetWith(0.1f, "kept"));
     ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
-    // Root may write anything: save as an ordinary user.
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot) {
-        ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
-        ASSERT_EQ(::chmod((root.path() + "/Presets").c_str(), 0777), 0);
-        ASSERT_EQ(::seteuid(65534), 0);
-    }
-    const presetfiles::SaveResult result = presetfiles::save(engine, kept.c_str());
-    if (asRoot) {
-        ASSERT_EQ(::seteuid(0), 0);
+    FolderMode readable(root.path(), 0755), writable(root.path() + "/Presets", 0777);
+    presetfiles::SaveResult result = presetfiles::SaveResult::Saved;
+    {
+        AsOrdinaryUser user;
+        result = presetfiles::save(engine, kept.c_str());
     }
     EXPECT_EQ(result, presetfiles::SaveResult::Failed);
     EXPECT_EQ(tbtest::readAll(kept), presetWith(0.1f, "kept"));
     EXPECT_EQ(name(engine), "own");
+}
+
+// Regression: with the plug-in installed for every user its presets folder
+// belongs to root, and "Save Program" ended in "could not be saved", without
+// a reason, for everybody else.
+TEST_F(PresetFiles, UnwritablePresetsSaveIntoTheUsersFolderListedWithTheFactoryOnes)
+{
+    root.addPreset("Clean.tbprg", presetWith(0.1f));
+    root.addPreset("lead.tbprg", presetWith(0.2f));
+    tbtest::TempFolder home;
+    ScopedEnv homeEnv("HOME", home.path().c_str());
+    ScopedEnv dataEnv("XDG_DATA_HOME", nullptr);
+    // Installed: everybody reads it, nobody but its owner writes into it.
+    const std::string factory = root.path() + "/Presets";
+    FolderMode readable(root.path(), 0755), configReadable(root.config.path(), 0755), frozen(factory, 0555);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(home.path().c_str(), AsOrdinaryUser::kNobody, AsOrdinaryUser::kNobody), 0);
+    }
+    AsOrdinaryUser user;
+    ASSERT_NE(::geteuid(), 0u);
+    const std::string own = home.path() + "/.local/share/Tambrell/Presets";
+    auto listed = [](CDrive& engine) {
+        std::vector<std::string> names;
+        for (const Item& item : menuOf(engine))
+            names.push_back(item.text + (item.highlighted ? "*" : ""));
+        return std::vector<std::string>(names.begin() + presetfiles::kFirstPresetPosition, names.end());
+    };
+    {
+        CDrive engine(&host);
+        EXPECT_EQ(std::string(engine.getPresetsFolder()), factory);
+        EXPECT_EQ(name(engine), "Clean");
+        engine.getCurrentProgram()->setParameter(1, 0.25f);
+        dialog.pushResult(platform::DialogStatus::Chosen, own + "/mine.tbprg");
+        run(engine, presetfiles::kSavePosition);
+        ASSERT_EQ(dialog.requests.size(), 1u);
+        EXPECT_EQ(dialog.requests[0].initialFolder, own + "/") << "made for the dialog";
+        EXPECT_EQ(tbtest::readAll(own + "/mine.tbprg").size(), 460u);
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(listed(engine), (std::vector<std::string> {"Clean", "lead", "mine*"}));
+        run(engine, presetfiles::kResetPosition);
+        run(engine, presetfiles::kFirstPresetPosition + 2);
+        EXPECT_EQ(name(engine), "mine");
+        EXPECT_FLOAT_EQ(engine.getCurrentProgram()->getParameter(1), 0.25f);
+
+        dialog.pushResult(platform::DialogStatus::Chosen, factory + "/theirs.tbprg");
+        run(engine, presetfiles::kSavePosition);
+        EXPECT_EQ(dialog.requests.back().initialFolder, own + "/");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0],
+            "The program could not be saved as \"" + factory
+                + "/theirs.tbprg\": Permission denied. The file and the program's name are unchanged.");
+    }
+    // The user's copy of a factory name stands for it, at start-up too.
+    home.write(".local/share/Tambrell/Presets/Clean.tbprg", presetWith(0.7f));
+    CDrive engine(&host);
+    EXPECT_EQ(listed(engine), (std::vector<std::string> {"Clean*", "lead", "mine"}));
+    EXPECT_FLOAT_EQ(engine.getCurrentProgram()->getParameter(0), 0.7f);
 }
 
 TEST_F(PresetFiles, StepsThroughTheListWithoutWrapping)
@@ -395,17 +473,17 @@ TEST_F(PresetFiles, StepsThroughTheListWithoutWrapping)
     root.addPreset("c.tbprg", presetWith(0.3f));
     CDrive engine(&host);
     engine.setProgramName(0, "b");
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), "c");
     EXPECT_FLOAT_EQ(engine.getCurrentProgram()->getParameter(0), 0.3f);
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::AtEnd);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::AtEnd);
     EXPECT_EQ(name(engine), "c");
     engine.setProgramName(0, "b");
-    EXPECT_EQ(presetfiles::step(engine, -1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, -1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), "a");
-    EXPECT_EQ(presetfiles::step(engine, -1), presetfiles::StepResult::AtEnd);
+    EXPECT_EQ(presetfiles::step(engine, -1).result, presetfiles::StepResult::AtEnd);
     engine.setProgramName(0, "B");
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::NoMatch);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::NoMatch);
 }
 
 // Regression: the menu and the preset buttons counted every entry from the
@@ -422,7 +500,7 @@ TEST_F(PresetFiles, MenuAndStepWalkALongListOnce)
         std::vector<Item> menu;
         const double took = tbtest::leastThreadSeconds(5, [&] {
             menu = menuOf(engine);
-            EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::AtEnd);
+            EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::AtEnd);
         });
         EXPECT_EQ(menu.size(), 6u + static_cast<size_t>(entries));
         EXPECT_TRUE(!menu.empty() && menu.back().highlighted);
@@ -442,9 +520,9 @@ TEST_F(PresetFiles, StepCarriesTheLongestPossibleNameWhole)
     root.addPreset(longName + ".tbprg", presetWith(0.2f));
     CDrive engine(&host);
     ASSERT_EQ(name(engine), "a");
-    EXPECT_EQ(presetfiles::step(engine, +1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, +1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), longName);
-    EXPECT_EQ(presetfiles::step(engine, -1), presetfiles::StepResult::Accepted);
+    EXPECT_EQ(presetfiles::step(engine, -1).result, presetfiles::StepResult::Accepted);
     EXPECT_EQ(name(engine), "a");
 }
 
