@@ -18,6 +18,12 @@ public:
         (void)index;
         (void)value;
     }
+    // Host thread, after a program the host set itself (a chunk or state it
+    // restored) or the one the plug-in starts with: every value may differ
+    // from what the host shows, yet none is an edit, so the host is asked to
+    // read them all again rather than told of changes. Called once the
+    // engine's control turn is released, never on the audio thread.
+    virtual void updateDisplay() { }
     // Any thread; the framework never calls it. Stores the adaptor's program number.
     virtual void setCurrentProgram(int32_t index) { (void)index; }
     // Host/UI thread (selectProgram, product engine); audio thread from

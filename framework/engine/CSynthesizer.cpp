@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "framework/engine/CPluginDefinition.h"
 #include "framework/engine/CPluginWrapper.h"
@@ -258,12 +259,34 @@ void CSynthesizer::endProgramSwitch()
 
 void CSynthesizer::pushAllParameters()
 {
+    // What the host restored itself is no edit: the chain hears of it here,
+    // and the host is asked to read it back once the restore is over.
+    const bool report = hostRestoreDepth == 0;
+    if (!report)
+        switchedInRestore = true;
     const int32_t count = storedParameterCount();
     for (int32_t i = 0; i < count; ++i) {
-        if (wrapper != nullptr)
+        if (report && wrapper != nullptr)
             wrapper->parameterChanged(i, getParameter(i));
         onParameterChanged(i, getParameter(i));
     }
+}
+
+CSynthesizer::HostRestore::HostRestore(CSynthesizer& engine)
+    : engine_(engine)
+    , turn_(engine.takeControlTurn())
+{
+    ++engine_.hostRestoreDepth;
+}
+
+CSynthesizer::HostRestore::~HostRestore()
+{
+    const bool switched = --engine_.hostRestoreDepth == 0 && std::exchange(engine_.switchedInRestore, false);
+    // A host may answer by reading values or chunks on another thread: it
+    // must not find the turn still held by this one.
+    turn_.unlock();
+    if (switched && engine_.wrapper != nullptr)
+        engine_.wrapper->updateDisplay();
 }
 
 int32_t CSynthesizer::selectProgram(int32_t index)

@@ -87,7 +87,8 @@ public:
     virtual float fromHostValue(int32_t index, float value);
 
     // Host/UI thread: switches program, waiting (10 ms sleeps) while a block
-    // renders; no block renders while a switch is pending.
+    // renders; no block renders while a switch is pending. The new values
+    // reach the chain and the editor and, as the user's edits, the host.
     virtual int32_t selectProgram(int32_t index);
 
     // --- render hooks (audio thread) ---
@@ -135,6 +136,26 @@ public:
     // restore switches the program and a switch resets.
     using ControlTurn = std::unique_lock<std::recursive_mutex>;
     [[nodiscard]] ControlTurn takeControlTurn() { return ControlTurn(controlMutex); }
+
+    // Host thread: while one lives, the engine's program switches are the
+    // host's own doing (a chunk or state it restores) or the plug-in's
+    // start-up program, not the user's edits. They reach the chain and the
+    // editor as every switch does, but the host is not told of each value: a
+    // host would take them for edits, mark its session modified and, in an
+    // automation write mode, record them. When the outermost one ends after a
+    // switch, the wrapper asks the host to read every value again
+    // (updateDisplay). Holds the control turn while it lives.
+    class HostRestore {
+    public:
+        explicit HostRestore(CSynthesizer& engine);
+        ~HostRestore();
+        HostRestore(const HostRestore&) = delete;
+        HostRestore& operator=(const HostRestore&) = delete;
+
+    private:
+        CSynthesizer& engine_;
+        ControlTurn turn_;
+    };
 
     // --- MIDI queue (audio thread, between blocks) ---
     // Appends one event; false when the queue already holds kQueueCapacity.
@@ -193,7 +214,8 @@ protected:
     // until no block renders; then lower it again (never below 0).
     void beginProgramSwitch();
     void endProgramSwitch();
-    // Tells host and onParameterChanged every stored value of the current program.
+    // Under the control turn: hands every stored value of the current program
+    // to onParameterChanged and, unless a HostRestore is open, to the host.
     void pushAllParameters();
     CProgram* programAt(int32_t index) const;
 
@@ -276,6 +298,10 @@ private:
     std::unique_ptr<float[]> inCopyR;
 
     std::recursive_mutex controlMutex;
+    // Under the control turn: open HostRestore scopes, and whether a switch
+    // ran inside them.
+    int32_t hostRestoreDepth = 0;
+    bool switchedInRestore = false;
     std::atomic<int32_t> pendingProgramChanges {0};
     std::atomic<bool> busy {false};
     std::atomic<int32_t> currentProgramIndex {0};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "framework/engine/CPluginDefinition.h"
 #include "framework/engine/CSynthesizer.h"
@@ -367,10 +368,9 @@ void CMxsWrapper::setSampleRate(int32_t rate)
         engine_->setSampleRate(static_cast<double>(rate));
         if (firstRate_) {
             // The start-up program reaches the chain here, but the host has
-            // not asked for it, so it hears nothing of it.
-            firstSelect_.store(true);
+            // not asked for it, so it hears of no edit.
+            const CSynthesizer::HostRestore startUp(*engine_);
             engine_->selectProgram(0);
-            firstSelect_.store(false);
         }
     }
     firstRate_ = false;
@@ -384,11 +384,16 @@ void CMxsWrapper::transferState(NativeByteStream* stream, bool save)
         return;
     // One turn for the whole stream, so a save sees one program and a restore
     // selects the program it has just written.
-    const auto turn = engine_ != nullptr ? engine_->takeControlTurn() : CSynthesizer::ControlTurn();
-    if (save)
+    if (save) {
+        const auto turn = engine_ != nullptr ? engine_->takeControlTurn() : CSynthesizer::ControlTurn();
         NativeStateStream::save(engine_, stream);
-    else
-        NativeStateStream::restore(engine_, stream, pluginDefinition() ? pluginDefinition()->programCount : 0);
+        return;
+    }
+    // The host's own state coming back is no edit of the user's.
+    std::optional<CSynthesizer::HostRestore> restore;
+    if (engine_ != nullptr)
+        restore.emplace(*engine_);
+    NativeStateStream::restore(engine_, stream, pluginDefinition() ? pluginDefinition()->programCount : 0);
 }
 
 void CMxsWrapper::getItemName(int32_t kind, int32_t index, char* text)
@@ -531,7 +536,7 @@ uint8_t CMxsWrapper::getChannelEnable(int32_t channel) const
 void CMxsWrapper::Bridge::parameterChanged(int32_t index, float value)
 {
     CMxsWrapper& w = owner_;
-    if (!w.space_.isOwn(index) || w.engine_ == nullptr || w.firstSelect_.load())
+    if (!w.space_.isOwn(index) || w.engine_ == nullptr)
         return;
     if (auto call = hostSlot(w.hostOps(), &TOrvaneHostOperations::parameterChanged))
         call(w.host_, w.hostTag_, index, ParameterSpace::toProtocol(w.engine_->toHostValue(index, value)));

@@ -11,7 +11,6 @@
 // MIDI operations (they fill the engine's event queue). No lock is taken:
 // program switches and rendering exclude each other inside the engine.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -104,6 +103,9 @@ private:
         {
         }
         // Engine or editor thread: reports an own parameter to the host.
+        // The protocol has no call that asks the host to read every value
+        // again, so updateDisplay keeps its empty default: after a state it
+        // restored, or the start-up program, the host hears nothing.
         void parameterChanged(int32_t index, float value) override;
         void setCurrentProgram(int32_t index) override;
         EditorView* getEditor() override { return owner_.editor_; }
@@ -159,9 +161,6 @@ private:
     std::unique_ptr<float[]> extraOutputs_[kMaxExtraOutputs];
 
     bool firstRate_ = true;
-    // Set only while the first program selection runs; parameterChanged may
-    // read it from the audio thread (controller links).
-    std::atomic<bool> firstSelect_ {false};
 
     platform::PopupRequest menu_;
     // The parameter menu on the screen, and the parameter it is for; the host

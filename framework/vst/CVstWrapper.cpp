@@ -67,8 +67,11 @@ CVstWrapper::CVstWrapper(audioMasterCallback audioMaster)
         }
     }
 
-    if (engine)
+    // The start-up program is nobody's edit: the host is asked to read it.
+    if (engine) {
+        const CSynthesizer::HostRestore startUp(*engine);
         engine->selectProgram(0);
+    }
     curProgram = 0;
 }
 
@@ -201,9 +204,11 @@ void CVstWrapper::getParameterName(VstInt32 index, char* text)
 
 void CVstWrapper::setProgram(VstInt32 program)
 {
-    const auto turn = controlTurn();
-    if (engine)
+    // The host chose the program: it reads the values itself.
+    if (engine) {
+        const CSynthesizer::HostRestore chosen(*engine);
         engine->selectProgram(program);
+    }
     curProgram = program;
 }
 
@@ -263,7 +268,8 @@ VstInt32 CVstWrapper::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
     if (!engine || !data || byteSize < 0)
         return 0;
-    const auto turn = controlTurn();
+    // The host's own state coming back, not the user's edits.
+    const CSynthesizer::HostRestore restore(*engine);
     return isPreset ? engine->setProgramChunk(data, byteSize) : engine->setBankChunk(data, byteSize);
 }
 
@@ -332,6 +338,8 @@ void CVstWrapper::Bridge::parameterChanged(int32_t index, float value)
     const float hostValue = owner.engine ? owner.engine->toHostValue(index, value) : value;
     owner.audioMaster(&owner.cEffect, audioMasterAutomate, index, 0, nullptr, hostValue);
 }
+
+void CVstWrapper::Bridge::updateDisplay() { owner.updateDisplay(); }
 
 void CVstWrapper::Bridge::setCurrentProgram(int32_t index) { owner.curProgram = index; }
 

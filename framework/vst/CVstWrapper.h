@@ -77,6 +77,8 @@ private:
         {
         }
         void parameterChanged(int32_t index, float value) override;
+        // audioMasterUpdateDisplay.
+        void updateDisplay() override;
         void setCurrentProgram(int32_t index) override;
         EditorView* getEditor() override;
         void beginEdit(int32_t index) override;

@@ -2,7 +2,8 @@
 --   MODE=create  new session: a stereo track fed by the test signal, Tambrell after it;
 --                list the parameters, set and read back SETTINGS, render, save.
 --   MODE=reload  load that session (whose plug-in chunk the driver may have edited),
---                read SETTINGS back, render, save again.
+--                read SETTINGS back, restore them through an Ardour preset (the
+--                plug-in's chunk) and read them back again, render, save again.
 -- One render per process: a second export in the same process corrupts Ardour's
 -- heap now and then (seen with Ardour's own Lua plug-ins alone).
 -- Environment: SESS (session folder), SNAME (session name), PLUGIN (path of the
@@ -98,12 +99,34 @@ local function render (session, name)
 		(ARDOUR.LuaAPI.monotonic_time () - t0) / 1e6))
 end
 
+-- The value Ardour's own control (its parameter views, automation) holds.
+local function read_control (proc, i)
+	local param = Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, i)
+	return proc:to_insert ():to_automatable ():automation_control (param, false):get_value ()
+end
+
 local function read_back (proc, list, what)
 	for _, s in ipairs (list) do
 		local v = read_param (proc, s.index)
-		say (string.format ("%s %2d %-16s = %.6g (expected %.6g)", what, s.index, expected_name (s.index), v, s.value))
+		local c = read_control (proc, s.index)
+		say (string.format ("%s %2d %-16s = %.6g, control %.6g (expected %.6g)", what, s.index,
+			expected_name (s.index), v, c, s.value))
 		check (math.abs (v - s.value) <= 1e-6, string.format ("parameter %d reads %g, expected %g", s.index, v, s.value))
+		check (math.abs (c - s.value) <= 1e-6, string.format ("Ardour's control %d holds %g, expected %g", s.index, c, s.value))
 	end
+end
+
+-- A restore made by the host itself: Ardour stores the plug-in's chunk as a
+-- preset and hands it back through setChunk, after other values were set.
+local function restore_through_preset (proc, list)
+	local plug = proc:to_insert ():plugin (0)
+	local saved = plug:save_preset ("Tambrell host restore")
+	check (saved and saved.valid, "Ardour could not save a preset of the plug-in")
+	for _, s in ipairs (list) do
+		ARDOUR.LuaAPI.set_processor_param (proc, s.index, s.value < 0.5 and 0.875 or 0.125)
+	end
+	check (plug:load_preset (plug:preset_by_label ("Tambrell host restore")), "Ardour could not load its preset")
+	read_back (proc, list, "PRESET")
 end
 
 local function create ()
@@ -177,6 +200,7 @@ local function reload ()
 	check (proc:active (), "Tambrell is not active after the reload")
 	say (string.format ("RELOADED session %s: %s on track %s", SNAME, proc:name (), TRACK))
 	read_back (proc, settings (), "RELOAD")
+	restore_through_preset (proc, settings ())
 
 	render (session, RENDER)
 	session:save_state ("", false, false, false, false, false)

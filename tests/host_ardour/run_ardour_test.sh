@@ -4,7 +4,9 @@
 #   2. a headless session (dummy backend) instantiates it on a stereo track, lists
 #      its 44 parameters, sets and reads some back, renders twice and saves;
 #   3. the plug-in chunk stored in the session is given a pedal and a new program
-#      name, the session is reloaded, the state is read back and rendered again;
+#      name, the session is reloaded, the state is read back (from the plug-in
+#      and from Ardour's own controls), restored once more through an Ardour
+#      preset and read back again, and rendered again;
 #   4. the renders are checked: finite, not silent, the two empty-chain renders
 #      alike, and the pedal heard.
 # Usage: run_ardour_test.sh --probe TB_ARDOUR_PROBE --crash-report LIB (--plugin PATH/Tambrell.so | --install BUILD_DIR)
@@ -149,7 +151,7 @@ run_phase() { # mode, render name
             PRESET=$preset_id OUT=$renders LD_PRELOAD=$crash_report \
             timeout -k 10 300 "$LUA_BIN" "$HERE/ardour_session.lua" </dev/null >"$log" 2>&1
         rc=$?
-        grep -E '^(FOUND|INSTANCE|PARAM|SET|RELOAD|RELOADED|EXPORTED|PHASE|FAIL|Error)' "$log"
+        grep -E '^(FOUND|INSTANCE|PARAM|SET|RELOAD|RELOADED|PRESET|EXPORTED|PHASE|FAIL|Error)' "$log"
         if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
             tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) timed out"
         fi

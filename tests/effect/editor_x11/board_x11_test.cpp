@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,10 +277,19 @@ TEST_F(BoardX11, ClicksThroughTheBoardReachTheEngineAndTheHost)
     EXPECT_TRUE(idleUntil([&] { return stored(3) > band; }));
     EXPECT_TRUE(automated(3));
 
-    // The next preset.
+    // The next preset: the user's program change reaches the host as an
+    // edit of every published parameter, as a host's own restore does not.
     const std::string first = programName();
+    host.clearCalls();
     click(154 + 4, 17 + 17);
     EXPECT_TRUE(idleUntil([&] { return programName() != first; }));
+    std::vector<int> edited;
+    for (const auto& a : host.automations())
+        edited.push_back(a.first);
+    std::vector<int> every(44);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(edited, every);
+    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 0);
     idle(3);
     EXPECT_TRUE(saveBmp(std::string(TB_MODULE_DIR) + "/../board_x11_next.bmp"));
 

@@ -102,8 +102,8 @@ TEST_F(NativePlugin, ItemNames)
 }
 
 // This host holds fractions too, as 0..256: the amp model's six positions
-// are 0, 51 .. 256 there, a value read back selects the same model, and a
-// restored program tells the host the fraction, not the list position.
+// are 0, 51 .. 256 there, a value read back selects the same model, also
+// after a restore.
 TEST_F(NativePlugin, AmpModelIsAFractionForThisHostToo)
 {
     host.message(kOrvaneMsgSampleRate, 0, 44100);
@@ -119,13 +119,8 @@ TEST_F(NativePlugin, AmpModelIsAFractionForThisHostToo)
     EXPECT_EQ(host.itemName(kOrvaneItemValueText, 11), "Model E");
 
     host.access(11, 153, kOrvaneParamSet);
-    host.clearCalls();
     host.restoreState(host.saveState());
-    int told = 0;
-    for (const NativeTestHost::Call& call : host.callsOf(1))
-        if (call.message == 11)
-            told += call.value == 153 ? 1 : 100;
-    EXPECT_EQ(told, 2) << "the chunk's switch and the stream's";
+    EXPECT_EQ(host.access(11, 0, kOrvaneParamGet), 153);
 }
 
 TEST_F(NativePlugin, StateStreamRoundTripsBitForBit)
@@ -146,9 +141,11 @@ TEST_F(NativePlugin, StateStreamRoundTripsBitForBit)
     second.clearCalls();
     second.restoreState(saved);
     EXPECT_EQ(second.saveState(), saved);
-    // The chunk selects the program and the stream selects it once more: the
-    // host hears every published parameter twice.
-    EXPECT_EQ(second.callsOf(1).size(), 2u * kN);
+    // The host restored its own state: it was told of 88 edits (the chunk's
+    // switch and the stream's); now it hears of none and reads the values.
+    EXPECT_TRUE(second.callsOf(1).empty());
+    EXPECT_TRUE(second.callsOf(2).empty());
+    EXPECT_EQ(second.access(3, 0, kOrvaneParamGet), 77);
 }
 
 TEST_F(NativePlugin, RefusedStreamsChangeNothing)

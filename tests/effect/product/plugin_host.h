@@ -36,6 +36,8 @@ public:
         host_.processInBlocks(std::move(left), std::move(right), outLeft, outRight, block);
     }
     int automations() const { return static_cast<int>(host_.automations().size()); }
+    // Calls of one opcode since creation or the last clearCalls.
+    int count(VstInt32 opcode) const { return host_.count(opcode); }
     // (index, value) of every audioMasterAutomate since the last clearCalls.
     std::vector<std::pair<VstInt32, float>> automated() const { return host_.automations(); }
     void clearCalls() { host_.clearCalls(); }

@@ -153,7 +153,6 @@ TEST_F(BarePlugin, DefaultChunkAndRandomRoundTrip)
     EXPECT_EQ(host.setChunk(in), 460);
     EXPECT_EQ(host.chunk(), in);
     EXPECT_EQ(host.effect->getParameter(host.effect, 7), values[7]);
-    EXPECT_GE(host.automations(), 44);
 }
 
 TEST_F(BarePlugin, RefusedChunksChangeNothing)
@@ -172,6 +171,7 @@ TEST_F(BarePlugin, RefusedChunksChangeNothing)
     EXPECT_EQ(host.setChunk(bad), 0);
     EXPECT_EQ(host.setChunk(nullptr, 460), 0);
     EXPECT_EQ(host.chunk(), before);
+    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 1) << "only the start-up program's";
 }
 
 // A host's NaN or inf used to be stored and written into the chunk, which the
@@ -266,6 +266,33 @@ TEST_F(FactoryPlugin, EveryFactoryPresetLoadsAndPlays)
     }
 }
 
+// A host's own restore came back to it as edits: the start-up preset and
+// every setChunk sent audioMasterAutomate for all 44 parameters, so Qtractor
+// marked an untouched session modified, and a host writing automation would
+// have recorded them. Now the host is asked once to read the values again.
+TEST_F(FactoryPlugin, StartUpAndHostChunksAreNoEditsTheHostReadsThemBack)
+{
+    auto expectRead = [&](const std::vector<uint8_t>& bytes, const std::string& what) {
+        const programchunk::Parsed p = programchunk::read(bytes.data(), static_cast<int32_t>(bytes.size()));
+        ASSERT_EQ(p.consumed, 460) << what;
+        for (int i = 0; i < 44; ++i) {
+            const float model = std::round(p.values[i]) / 5.0f;  // hosts hold the model as a fraction
+            EXPECT_EQ(host.effect->getParameter(host.effect, i), i == 11 ? model : p.values[i]) << what << " " << i;
+        }
+    };
+    EXPECT_EQ(host.automations(), 0);
+    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 1);
+    expectRead(tbtest::readAll(PluginHost::moduleFolder() + "/Presets/01 Clean.tbprg"), "start-up");
+    for (const std::string& file : factoryPresetFiles()) {
+        const std::vector<uint8_t> bytes = tbtest::readAll(PluginHost::moduleFolder() + "/Presets/" + file);
+        host.clearCalls();
+        ASSERT_EQ(host.setChunk(bytes), 460) << file;
+        EXPECT_EQ(host.automations(), 0) << file;
+        EXPECT_EQ(host.count(audioMasterUpdateDisplay), 1) << file;
+        expectRead(bytes, file);
+    }
+}
+
 // A session as Qtractor restores it: the chunk, then the 44 values it stored,
 // each clamped to 0..1. Every factory program comes back whole: the amp model
 // of "03 Lead Delay" came back as Model A.
@@ -273,10 +300,7 @@ TEST_F(FactoryPlugin, HostsRestoringClampedValuesAfterTheChunkKeepEveryProgram)
 {
     for (const std::string& file : factoryPresetFiles()) {
         const std::vector<uint8_t> bytes = tbtest::readAll(PluginHost::moduleFolder() + "/Presets/" + file);
-        host.clearCalls();
         ASSERT_EQ(host.setChunk(bytes), 460) << file;
-        for (const auto& [index, value] : host.automated())
-            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << file << " told the host " << index << " = " << value;
         float session[44];
         for (int i = 0; i < 44; ++i) {
             session[i] = host.effect->getParameter(host.effect, i);

@@ -110,17 +110,19 @@ TEST_F(VstModuleTest, RecordCarriesTheDefinitionsValues)
     EXPECT_NE(e->object, nullptr);
 }
 
-TEST_F(VstModuleTest, CreationSelectsProgramZeroAndAutomatesBeforeTheHostHasTheEffect)
+TEST_F(VstModuleTest, CreationSelectsProgramZeroAndAsksTheHostToReadIt)
 {
-    // Quirk kept: the first program switch runs inside VSTPluginMain.
-    std::vector<int> indices;
+    // The first program switch runs inside VSTPluginMain. It was reported as
+    // an edit of every parameter; nobody edited anything yet.
+    EXPECT_TRUE(host.automations().empty());
+    int asked = 0;
     for (const auto& c : host.calls())
-        if (c.opcode == audioMasterAutomate) {
+        if (c.opcode == audioMasterUpdateDisplay) {
             EXPECT_FALSE(c.effectKnown);
-            EXPECT_FLOAT_EQ(c.opt, 0.5f);
-            indices.push_back(c.index);
+            ++asked;
         }
-    EXPECT_EQ(indices, (std::vector<int> {0, 1, 2, 3}));  // published only
+    EXPECT_EQ(asked, 1);
+    EXPECT_FLOAT_EQ(host.getParameter(3), 0.5f);
 }
 
 TEST_F(VstModuleTest, DispatcherAnswersHostsRelyOn)
@@ -224,9 +226,9 @@ TEST_F(VstModuleTest, ChunksTravelThroughTheRecord)
         host.clearCalls();
         EXPECT_EQ(host.setChunk(chunk, preset), 1);
         EXPECT_FLOAT_EQ(host.getParameter(2), 0.75f);
-        // The switch tells the host every published value.
-        EXPECT_EQ(host.automations().size(), 4u);
-        EXPECT_FLOAT_EQ(host.automations()[2].second, 0.75f);
+        // The host's own chunk is no edit: it is asked to read the values.
+        EXPECT_TRUE(host.automations().empty());
+        EXPECT_EQ(host.count(audioMasterUpdateDisplay), 1);
     }
     // A second request frees the first buffer (the sanitizer build would see a leak).
     EXPECT_EQ(host.getChunk(true).size(), 28u);

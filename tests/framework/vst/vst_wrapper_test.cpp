@@ -19,6 +19,7 @@ namespace {
 struct Calls {
     int automate = 0;
     int lastAutomateIndex = -1;
+    int updateDisplay = 0;
     int beginEdit = 0;
     int endEdit = 0;
 };
@@ -30,6 +31,7 @@ VstIntPtr countingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, voi
         ++calls.automate;
         calls.lastAutomateIndex = index;
     }
+    calls.updateDisplay += opcode == audioMasterUpdateDisplay;
     calls.beginEdit += opcode == audioMasterBeginEdit;
     calls.endEdit += opcode == audioMasterEndEdit;
     return opcode == audioMasterVersion ? 2400 : 0;
@@ -296,11 +298,12 @@ TEST_F(VstWrapperTest, PublishedProgramsSwitchThroughTheEngine)
     calls = Calls {};
     dispatch(effSetProgram, 0, 1);
     EXPECT_EQ(dispatch(effGetProgram), 1);
-    // The engine's switch tells the host every published value.
-    EXPECT_EQ(calls.automate, 4);
+    // The host chose it, so it is asked to read the values, not told of edits.
+    EXPECT_EQ(calls.automate, 0);
+    EXPECT_EQ(calls.updateDisplay, 1);
     dispatch(effSetProgram, 0, 2);
     EXPECT_EQ(dispatch(effGetProgram), 1);
-    EXPECT_EQ(calls.automate, 4);
+    EXPECT_EQ(calls.updateDisplay, 1);
 }
 
 TEST(VstEntryInProcess, HostWithoutCallbackOrVersionGetsNothing)
