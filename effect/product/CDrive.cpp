@@ -4,7 +4,6 @@
 #include "effect/product/CDriveProgram.h"
 #include "effect/product/DataFolder.h"
 #include "effect/product/ProgramChunk.h"
-#include "framework/engine/CPluginDefinition.h"
 #include "framework/engine/CPluginWrapper.h"
 #include "framework/engine/EditorView.h"
 #include "framework/util/CFileStreamer.h"
@@ -43,9 +42,11 @@ CDrive::~CDrive() = default;
 
 void CDrive::findFolders()
 {
-    const CPluginDefinition* def = pluginDefinition();
+    // The rule follows the protocol of this instance: a process may load the
+    // plug-in through both at once.
+    const CPluginWrapper* wrapper = getWrapper();
     char root[kFolderCapacity];
-    datafolder::findRootFolder(def != nullptr ? def->formatId : 0, root, sizeof root);
+    datafolder::findRootFolder(wrapper != nullptr ? wrapper->formatId() : 0, root, sizeof root);
     datafolder::joinFolder(root, "Gfx", graphicsFolder_, sizeof graphicsFolder_);
     datafolder::joinFolder(root, "Presets", presetsFolder_, sizeof presetsFolder_);
 }

@@ -169,8 +169,6 @@ CMxsWrapper* CMxsWrapper::create(TOrvaneHost* host, int32_t tag) noexcept
     CPluginDefinition* definition = pluginDefinition();
     if (definition == nullptr)
         return nullptr;
-    definition->setFormatText("MX");
-    definition->formatId = 3;
 
     std::memset(&gInfo, 0, sizeof gInfo);
     copyText(gLongName, definition->name);

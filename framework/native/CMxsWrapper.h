@@ -116,6 +116,8 @@ private:
         // UI thread: text must hold kOrvaneNameCapacity bytes.
         void getHostItemName(int32_t index, char* text) override;
         void hostCommand3() override;
+        int32_t formatId() const override { return kFormatNative; }
+        const char* formatText() const override { return "MX"; }
 
     private:
         CMxsWrapper& owner_;
@@ -174,6 +176,7 @@ private:
     uint8_t channelEnables_[kChannels];
 };
 
-// What the exported CreatePlugInstance does: marks the host format as native
-// and creates the plug object; null when that fails.
+// What the exported CreatePlugInstance does: creates the plug object, whose
+// instance speaks the native protocol whatever else the process loads; null
+// when that fails.
 TOrvanePlug* createPlugInstance(TOrvaneHost* host, int32_t tag) noexcept;
