@@ -168,9 +168,11 @@ void CDrive::setSampleRate(double rate)
 
 void CDrive::processingStopped()
 {
-    // The audio thread writes the peaks after every piece of a block: the
-    // hand-over waits for a running block and holds the next one back, so the
-    // rest is not overwritten by a block that had already begun.
+    // The audio thread writes the peaks after every piece of a block, so the
+    // meters are zeroed inside the program-switch hand-over: it lets a block
+    // that had already begun on another thread end first (the only wait, in
+    // 10 ms sleeps) and holds the next one back until both are zero. On the
+    // thread that renders, between blocks, nothing is in progress to wait for.
     beginProgramSwitch();
     inputPeak_.store(0.0f, std::memory_order_relaxed);
     outputPeak_.store(0.0f, std::memory_order_relaxed);
