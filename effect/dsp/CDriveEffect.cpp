@@ -73,7 +73,7 @@ void CDriveEffect::setEffectParameter(int index, float value)
     } else if (index >= kFirstBand && index < kFirstBand + MasterEqualiser::kBands) {
         equaliser_.setBandValue(index - kFirstBand, value);
     } else if (index == kModel) {
-        pendingModel_.store(truncateStored(value, 0, ModelStage::kModels, 0), std::memory_order_release);
+        pendingModel_.store(truncateStored(value, 0, kModels, 0), std::memory_order_release);
     } else if (index >= kFirstKnob && index <= kLastKnob) {
         const int k = index - kFirstKnob;
         boxes_[k / PedalBox::kKnobs].setKnob(k % PedalBox::kKnobs, value);

@@ -21,7 +21,7 @@ struct Voicing {
     float pole1, pole2;  // where each chain's corner sits between 50 Hz and 20 kHz
 };
 
-constexpr Voicing kVoicings[ModelStage::kModels] = {
+constexpr Voicing kVoicings[drive::kModels] = {
     {0.1225, 0.74f, 1.0f, 0.55f, 0.75f},
     {0.0961, 0.77f, 0.68f, 0.56f, 0.84f},
     {0.0676, 0.93f, 0.82f, 0.56f, 0.76f},
@@ -86,7 +86,7 @@ void ModelStage::setSampleRate(double rate)
 
 void ModelStage::setModel(int model)
 {
-    const int m = std::clamp(model, 0, kModels);
+    const int m = std::clamp(model, 0, drive::kModels);
     if (m > 0) {
         const Voicing& v = kVoicings[m - 1];
         int length = static_cast<int>(capacity_ * v.ringShare + 3.0);

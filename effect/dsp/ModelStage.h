@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effect/dsp/ParameterMap.h"
 #include "framework/dsp/Biquad.h"
 
 #include <cstdint>
@@ -11,10 +12,9 @@
 
 // One channel of the amplifier model: two chains of six all-pass sections with
 // feedback, a short smeared ring (the "cabinet") and a resonant low-pass.
-// Model 0 leaves the signal untouched; 1..5 are the five voicings.
+// Model 0 leaves the signal untouched; 1..drive::kModels are the voicings.
 class ModelStage {
 public:
-    static constexpr int kModels = 5;
     static constexpr int kAllPassStages = 6;
 
     ModelStage();

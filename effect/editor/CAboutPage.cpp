@@ -1,9 +1,12 @@
 #include "effect/editor/CAboutPage.h"
 
 #include "framework/engine/CPluginDefinition.h"
+#include "framework/engine/CPluginWrapper.h"
+#include "framework/engine/CSynthesizer.h"
 #include "framework/gui/CBitmap.h"
 #include "framework/gui/CDrawBuffer.h"
 #include "framework/gui/CPluginUI.h"
+#include "framework/gui/CSynthEditor.h"
 #include "framework/util/TextCopy.h"
 
 CAboutPage::CAboutPage(CPluginUI* editor)
@@ -52,7 +55,12 @@ void CAboutPage::drawAbout()
     if (const CPluginDefinition* def = pluginDefinition()) {
         copyText(text, def->version);
         appendText(text, sizeof text, " ");
-        appendText(text, sizeof text, def->formatText);
+        // The protocol this instance was loaded through, not the process's:
+        // one process may load the plug-in through both.
+        const auto* board = dynamic_cast<const CSynthEditor*>(editor);
+        const CPluginWrapper* wrapper
+            = board != nullptr && board->engine != nullptr ? board->engine->getWrapper() : nullptr;
+        appendText(text, sizeof text, wrapper != nullptr ? wrapper->formatText() : "");
     }
     const Color savedColour = buffer->getTextColor();
     const int32_t savedFont = buffer->getFont();

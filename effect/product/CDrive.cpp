@@ -4,7 +4,6 @@
 #include "effect/product/CDriveProgram.h"
 #include "effect/product/DataFolder.h"
 #include "effect/product/ProgramChunk.h"
-#include "framework/engine/CPluginDefinition.h"
 #include "framework/engine/CPluginWrapper.h"
 #include "framework/engine/EditorView.h"
 #include "framework/util/CFileStreamer.h"
@@ -44,9 +43,11 @@ CDrive::~CDrive() = default;
 
 void CDrive::findFolders()
 {
-    const CPluginDefinition* def = pluginDefinition();
+    // The rule follows the protocol of this instance: a process may load the
+    // plug-in through both at once.
+    const CPluginWrapper* wrapper = getWrapper();
     char root[kFolderCapacity];
-    datafolder::findRootFolder(def != nullptr ? def->formatId : 0, root, sizeof root);
+    datafolder::findRootFolder(wrapper != nullptr ? wrapper->formatId() : 0, root, sizeof root);
     datafolder::joinFolder(root, "Gfx", graphicsFolder_, sizeof graphicsFolder_);
     datafolder::joinFolder(root, "Presets", presetsFolder_, sizeof presetsFolder_);
     // An install belongs to root: its users keep their own presets beside
@@ -187,9 +188,11 @@ void CDrive::setSampleRate(double rate)
 
 void CDrive::processingStopped()
 {
-    // The audio thread writes the peaks after every piece of a block: the
-    // hand-over waits for a running block and holds the next one back, so the
-    // rest is not overwritten by a block that had already begun.
+    // The audio thread writes the peaks after every piece of a block, so the
+    // meters are zeroed inside the program-switch hand-over: it lets a block
+    // that had already begun on another thread end first (the only wait, in
+    // 10 ms sleeps) and holds the next one back until both are zero. On the
+    // thread that renders, between blocks, nothing is in progress to wait for.
     beginProgramSwitch();
     inputPeak_.store(0.0f, std::memory_order_relaxed);
     outputPeak_.store(0.0f, std::memory_order_relaxed);

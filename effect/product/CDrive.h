@@ -43,7 +43,9 @@ public:
     void reset() override;
     void setSampleRate(double rate) override;
     // A meter without a signal is at rest: both peaks go to 0 once the block
-    // in progress, if any, has ended.
+    // in progress on another thread, if any, has ended. Any thread, the
+    // audio thread between blocks included (effStopProcess); it waits only
+    // for such a block.
     void processingStopped() override;
 
     // Loads a preset file into the program without selecting it, as at

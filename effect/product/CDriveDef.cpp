@@ -15,8 +15,6 @@ CDriveDef::CDriveDef()
     isEffect = true;
     nativeSwitch = false;
     hasEditor = true;
-    setFormatText("");
-    formatId = 0;
     programCount = 0;
     publishedParameterCount = CDriveProgram::kPublishedCount;
     storedParameterCount = CDriveProgram::kStoredCount;

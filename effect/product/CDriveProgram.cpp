@@ -102,8 +102,9 @@ float CDriveProgram::fromHostValue(int32_t index, float value)
 {
     if (index != kModel)
         return value;
-    // A value that is not finite is off, so every write selects a model.
+    // A value that is not finite stays one, so the write is ignored as it is
+    // for every other parameter.
     if (!std::isfinite(value))
-        return 0.0f;
+        return value;
     return std::round(std::clamp(value, 0.0f, 1.0f) * static_cast<float>(kModels));
 }

@@ -25,7 +25,8 @@ public:
     void getParameterName(int32_t index, char* text) override;
     void reset() override;
     // Hosts see the model's list position 0..5 as 0, 0.2 .. 1.0, every other
-    // value as it is stored.
+    // value as it is stored. A host value that is not finite comes back as it
+    // is, so the write is ignored for the model too.
     float toHostValue(int32_t index, float stored) override;
     float fromHostValue(int32_t index, float value) override;
 

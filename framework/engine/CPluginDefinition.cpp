@@ -15,7 +15,6 @@ CPluginDefinition::CPluginDefinition()
     copyText(name, "Unknown");
     copyText(vendor, "Unknown");
     copyText(version, "Unknown");
-    formatText[0] = '\0';
     modulePath[0] = '\0';
 }
 
@@ -52,7 +51,6 @@ int32_t CPluginDefinition::getExtraInfo(int32_t value)
 void CPluginDefinition::setName(const char* text) { copyText(name, text); }
 void CPluginDefinition::setVendor(const char* text) { copyText(vendor, text); }
 void CPluginDefinition::setVersion(const char* text) { copyText(version, text); }
-void CPluginDefinition::setFormatText(const char* text) { copyText(formatText, text); }
 
 CPluginDefinition* pluginDefinition() noexcept { return gDefinition; }
 

@@ -13,8 +13,10 @@ inline constexpr int32_t kModulePathCapacity = 4096;
 // The static description of the plug-in and the factory of its engine and
 // editor. One instance of the product's subclass exists per process; it is
 // built during static initialisation, installed with installPluginDefinition,
-// and never freed. Nothing but static initialisation, the module-load hook and
-// the adaptors' creation entries (format text and id) writes it.
+// and never freed. Nothing but static initialisation and the module-load hook
+// writes it, so every thread may read it. The host format is no part of it:
+// one process may load the plug-in through both protocols, so each adaptor
+// answers for its own instances (CPluginWrapper::formatId).
 class CPluginDefinition {
 public:
     CPluginDefinition();
@@ -37,18 +39,15 @@ public:
     void setName(const char* text);
     void setVendor(const char* text);
     void setVersion(const char* text);
-    void setFormatText(const char* text);
 
     void* moduleHandle = nullptr;  // base address of this library, set at load
     bool hasSse2 = false;
     char name[512];
     char vendor[512];
     char version[512];
-    char formatText[64];
     bool isEffect = false;
     bool nativeSwitch = false;
     bool hasEditor = true;
-    int32_t formatId = 0;  // 1 = VST, 3 = native
     int32_t programCount = 0;
     int32_t publishedParameterCount = 0;
     int32_t storedParameterCount = 0;

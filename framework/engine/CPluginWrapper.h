@@ -3,6 +3,10 @@
 
 class EditorView;
 
+// The host protocols an adaptor speaks, as its formatId tells them.
+inline constexpr int32_t kFormatVst = 1;
+inline constexpr int32_t kFormatNative = 3;
+
 // The way back from engine and editor to whichever host adaptor created them
 // (VST 2.4 or the native protocol). Every operation has a harmless default so an
 // adaptor overrides only what its host offers.
@@ -56,4 +60,10 @@ public:
     }
     // Never called by the framework.
     virtual void hostCommand3() { }
+    // Any thread: the protocol of the adaptor behind this interface
+    // (kFormatVst, kFormatNative; 0 for none) and its short name ("VST",
+    // "MX"; empty for none). One process may load the plug-in through both
+    // protocols at once, so the format is each instance's own.
+    virtual int32_t formatId() const { return 0; }
+    virtual const char* formatText() const { return ""; }
 };

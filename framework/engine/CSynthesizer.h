@@ -114,8 +114,12 @@ public:
     virtual int32_t getMidiPort();
     // Audio thread: host transport state.
     virtual void setPlaying(bool playing);
-    // Host thread: the host stopped or suspended processing, so no block
-    // follows until it starts again. Base: nothing.
+    // The host stopped or suspended processing, so no block follows until it
+    // starts again. Called on a host thread (suspend, the native reset) or,
+    // for effStopProcess, on whichever thread the host sends that from, its
+    // audio thread between two blocks included; an override may wait only
+    // for a block in progress on another thread (see beginProgramSwitch).
+    // Base: nothing.
     virtual void processingStopped();
 
     // Audio thread: renders one host block; 0 when rendered, non-zero when the
@@ -210,8 +214,12 @@ protected:
     // Links a stored parameter to a MIDI controller (-1 = none).
     void setControllerLink(int32_t parameter, int8_t controller);
 
-    // Handshake halves for program switches: raise the pending counter and wait
-    // until no block renders; then lower it again (never below 0).
+    // Handshake halves for program switches: raise the pending counter, which
+    // keeps every later block from rendering, and sleep in 10 ms steps while
+    // a block that had already begun renders; then lower the counter again
+    // (never below 0). Host/UI threads, and processingStopped on any thread:
+    // the only block it can wait for runs on another thread, so on the thread
+    // that renders, between two of its blocks, it returns without a sleep.
     void beginProgramSwitch();
     void endProgramSwitch();
     // Under the control turn: hands every stored value of the current program

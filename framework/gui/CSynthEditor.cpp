@@ -6,12 +6,6 @@
 #include "framework/gui/controls/CControl.h"
 #include "framework/gui/controls/CControlGroup.h"
 
-namespace {
-
-constexpr int32_t kNativeFormat = 3;
-
-}  // namespace
-
 CSynthEditor::CSynthEditor(void* moduleHandle, int32_t height, int32_t width)
     : CPluginUI(moduleHandle, height, width)
 {
@@ -19,8 +13,8 @@ CSynthEditor::CSynthEditor(void* moduleHandle, int32_t height, int32_t width)
 
 bool CSynthEditor::onMouse(int32_t x, int32_t y, ModifierKeys modifiers, MouseCode code)
 {
-    const CPluginDefinition* definition = pluginDefinition();
-    if (code == kMouseRightDown && definition != nullptr && definition->formatId == kNativeFormat) {
+    const CPluginWrapper* wrapper = engine != nullptr ? engine->getWrapper() : nullptr;
+    if (code == kMouseRightDown && wrapper != nullptr && wrapper->formatId() == kFormatNative) {
         cancelMouse();
         if (offerParameterMenu(x, y))
             return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -34,9 +35,41 @@ constexpr std::size_t kScratchText = 1024;
 static_assert(CMxsWrapper::kMaxExtraOutputs == CSynthesizer::kMaxChannelPointers,
     "the adaptor hands the engine as many channel pointers as it reads");
 
-char gLongName[kOrvaneNameCapacity];
-char gShortName[kOrvaneNameCapacity];
-TOrvanePlugInfo gInfo;
+// The information record every plug object points to, and the two name texts
+// it points at. Hosts read it from any thread whenever they like, so it is
+// never cleared or filled again while instances point to it: it says what the
+// definition says, which does not change.
+struct InfoStore {
+    TOrvanePlugInfo info;
+    char longName[kOrvaneNameCapacity];
+    char shortName[kOrvaneNameCapacity];
+};
+InfoStore gInfo;
+std::mutex gInfoFill;
+
+// Host thread, at each creation: fills the record at the first one. It is
+// written again only when the installed definition says something else,
+// which only a test that installs another definition does.
+void fillInfo(const CPluginDefinition& definition)
+{
+    char name[kOrvaneNameCapacity];
+    copyText(name, definition.name);
+    const int32_t flags = definition.isEffect ? kOrvaneFlagsEffect : kOrvaneFlagsInstrument;
+    const int32_t count = ParameterSpace(definition.publishedParameterCount).size();
+    const std::lock_guard<std::mutex> fill(gInfoFill);
+    TOrvanePlugInfo& info = gInfo.info;
+    if (info.version == 1 && info.flags == flags && info.parameterCount == count
+        && std::strcmp(gInfo.longName, name) == 0)
+        return;
+    info = TOrvanePlugInfo {};
+    copyText(gInfo.longName, name);
+    copyText(gInfo.shortName, name);
+    info.version = 1;
+    info.longName = gInfo.longName;
+    info.shortName = gInfo.shortName;
+    info.flags = flags;
+    info.parameterCount = count;
+}
 
 // The host's slots are read per call: a host may leave any of them empty.
 template <typename F> F hostSlot(const TOrvaneHostOperations* ops, F TOrvaneHostOperations::*slot)
@@ -152,7 +185,7 @@ const TOrvanePlugOperations& CMxsWrapper::operations()
 
 // ---- creation and lifetime --------------------------------------------------------
 
-TOrvanePlugInfo& CMxsWrapper::info() { return gInfo; }
+const TOrvanePlugInfo& CMxsWrapper::info() { return gInfo.info; }
 
 CMxsWrapper* CMxsWrapper::fromPlug(TOrvanePlug* plug) noexcept
 {
@@ -170,17 +203,7 @@ CMxsWrapper* CMxsWrapper::create(TOrvaneHost* host, int32_t tag) noexcept
     CPluginDefinition* definition = pluginDefinition();
     if (definition == nullptr)
         return nullptr;
-    definition->setFormatText("MX");
-    definition->formatId = 3;
-
-    std::memset(&gInfo, 0, sizeof gInfo);
-    copyText(gLongName, definition->name);
-    copyText(gShortName, definition->name);
-    gInfo.version = 1;
-    gInfo.longName = gLongName;
-    gInfo.shortName = gShortName;
-    gInfo.flags = definition->isEffect ? kOrvaneFlagsEffect : kOrvaneFlagsInstrument;
-    gInfo.parameterCount = ParameterSpace(definition->publishedParameterCount).size();
+    fillInfo(*definition);
 
     // Nothing may leave through the host's call: a failed allocation anywhere
     // in building the engine or editor just means no instance.
@@ -219,7 +242,7 @@ CMxsWrapper::CMxsWrapper(TOrvaneHost* host, int32_t tag)
     std::memset(&object_.record, 0, sizeof object_.record);
     object_.record.operations = &operations();
     object_.record.hostTag = tag;
-    object_.record.info = &gInfo;
+    object_.record.info = &gInfo.info;
     object_.record.sampleRate = kInitialSampleRate;
     object_.record.host = host;
     object_.owner = this;

@@ -48,15 +48,16 @@ public:
     static constexpr int32_t kMenuFirstId = 1024;
     static constexpr int32_t kInitialSampleRate = 44100;
 
-    // Host thread (CreatePlugInstance). Fills the information record, builds
-    // the wrapper with its engine and editor; null when memory runs out or no
+    // Host thread (CreatePlugInstance), on as many threads at once as the
+    // host likes. Fills the information record at the first call, builds the
+    // wrapper with its engine and editor; null when memory runs out or no
     // definition is installed.
     static CMxsWrapper* create(TOrvaneHost* host, int32_t tag) noexcept;
     // The wrapper behind a plug record the host hands back; null for null.
     static CMxsWrapper* fromPlug(TOrvanePlug* plug) noexcept;
     static const TOrvanePlugOperations& operations();
-    // The process's one information record.
-    static TOrvanePlugInfo& info();
+    // The process's one information record; it never changes once filled.
+    static const TOrvanePlugInfo& info();
 
     TOrvanePlug* plug() { return &object_.record; }
     CPluginWrapper* pluginWrapper() { return &bridge_; }
@@ -118,6 +119,8 @@ private:
         // UI thread: text must hold kOrvaneNameCapacity bytes.
         void getHostItemName(int32_t index, char* text) override;
         void hostCommand3() override;
+        int32_t formatId() const override { return kFormatNative; }
+        const char* formatText() const override { return "MX"; }
 
     private:
         CMxsWrapper& owner_;
@@ -173,6 +176,7 @@ private:
     uint8_t channelEnables_[kChannels];
 };
 
-// What the exported CreatePlugInstance does: marks the host format as native
-// and creates the plug object; null when that fails.
+// What the exported CreatePlugInstance does: creates the plug object, whose
+// instance speaks the native protocol whatever else the process loads; null
+// when that fails.
 TOrvanePlug* createPlugInstance(TOrvaneHost* host, int32_t tag) noexcept;

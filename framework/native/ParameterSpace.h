@@ -21,8 +21,10 @@ public:
     int32_t size() const { return own_ + kExtra; }
     bool contains(int32_t index) const { return index >= 0 && index < size(); }
     bool isOwn(int32_t index) const { return index >= 0 && index < own_; }
-    // Controller slot (0..128) of an index past the own parameters.
-    int32_t controllerSlot(int32_t index) const { return index - own_; }
+    // Controller slot (0..128) of an index past the own parameters; -1 for
+    // an own or a negative index, whose distance from the own count may not
+    // even fit in 32 bits.
+    int32_t controllerSlot(int32_t index) const { return index >= own_ ? index - own_ : -1; }
 
     // trunc(fraction x 256). Drop-down parameters hold item indices, so the
     // result may exceed 256; a value that is not finite reads as 0.

@@ -117,7 +117,9 @@ void CVstWrapper::suspend()
 VstInt32 CVstWrapper::stopProcess()
 {
     // Hosts may send this from their audio thread between two blocks, so it
-    // takes no control turn; the engine's handshake keeps it apart from a block.
+    // takes no control turn (a lock). The engine's handshake keeps it apart
+    // from a block on another thread; on the rendering thread itself no block
+    // is in progress, so nothing waits there.
     if (engine)
         engine->processingStopped();
     return 0;

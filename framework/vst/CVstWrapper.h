@@ -83,6 +83,8 @@ private:
         EditorView* getEditor() override;
         void beginEdit(int32_t index) override;
         void endEdit(int32_t index) override;
+        int32_t formatId() const override { return kFormatVst; }
+        const char* formatText() const override { return "VST"; }
 
     private:
         CVstWrapper& owner;

@@ -2,16 +2,11 @@
 
 #include <new>
 
-#include "framework/engine/CPluginDefinition.h"
 #include "framework/vst/CVstWrapper.h"
 #include "framework/vst/FpuControl.h"
 
 AudioEffect* createVstInstance(audioMasterCallback audioMaster) noexcept
 {
-    if (CPluginDefinition* definition = pluginDefinition()) {
-        definition->formatId = 1;
-        definition->setFormatText("VST");
-    }
     // Nothing may leave through the host's call: a failed allocation anywhere
     // in building the engine or editor just means no instance.
     try {

@@ -7,8 +7,8 @@
 
 class AudioEffect;
 
-// Marks the process's host format as VST and creates the adaptor; null when
-// creation fails.
+// Creates the adaptor, whose instance speaks VST (its own format, whatever
+// else the process loads); null when creation fails.
 AudioEffect* createVstInstance(audioMasterCallback audioMaster) noexcept;
 
 // VSTPluginMain: null for a host that answers version 0, else a new effect.

@@ -45,7 +45,11 @@ private:
     void release();
 
     bool started_ = false;  // started, and its end not yet seen
-    int pidfd_ = -1;  // the program while its end is not collected; -1 when it never was held
+    // The program while its end is not collected; -1 before start, once its end
+    // was seen or it was stopped, and for a program that had already ended and
+    // been collected by others when start() came to hold it (running() is
+    // then true until the next poll() reports it ended).
+    int pidfd_ = -1;
     pid_t group_ = 0;  // its process group's id (its pid)
     int pipe_ = -1;
     size_t maxOutput_ = 0;

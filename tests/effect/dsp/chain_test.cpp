@@ -214,7 +214,7 @@ TEST(ChainModel, EveryModelColoursTheSoundAndOffLeavesItUntouched)
     off.processModelStage(same.data(), static_cast<int>(same.size()));
     EXPECT_EQ(same, in);
 
-    for (int m = 1; m <= ModelStage::kModels; ++m) {
+    for (int m = 1; m <= drive::kModels; ++m) {
         ModelStage stage;
         stage.setSampleRate(kRate);
         stage.setModel(m);
@@ -252,7 +252,7 @@ TEST(ChainModel, RingNeverRunsPastItsAllocationAtTinyRates)
 TEST(ChainModel, StaysBoundedAtRatesBelowTwiceItsLowPassCorner)
 {
     for (double rate : {8000.0, 11025.0, 14000.0}) {
-        for (int m = 1; m <= ModelStage::kModels; ++m) {
+        for (int m = 1; m <= drive::kModels; ++m) {
             ModelStage stage;
             stage.setSampleRate(rate);
             stage.setModel(m);

@@ -41,7 +41,7 @@ TEST(ModelStagePair, BothChannelsAtOnceKeepEachChannelsBits)
         std::vector<float> inL = tbtest::makeSine(97.0, rate, 6000, 0.6f);
         const std::vector<float> inR = tbtest::makeNoise(6000, 5u, 0.4f);
         inL[3000] = 1.0e-20f;  // a value the flush removes
-        for (int model = 1; model <= ModelStage::kModels; ++model) {
+        for (int model = 1; model <= drive::kModels; ++model) {
             for (int block : {1, 37, 256}) {
                 std::vector<float> l1 = inL, r1 = inR, l2 = inL, r2 = inR;
                 render(model, rate, block, false, l1, r1);

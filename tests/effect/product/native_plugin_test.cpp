@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 using namespace producttest;
@@ -99,6 +100,11 @@ TEST_F(NativePlugin, ItemNames)
     EXPECT_EQ(host.itemName(kOrvaneItemParameterName, kN + 129, "keep"), "keep");
     EXPECT_EQ(host.itemName(9, 0, "keep"), "keep");
     EXPECT_FALSE(host.itemName(kOrvaneItemProgramName, 5).empty());
+    // The controller slot of a very negative index used to be taken as
+    // index - 44 in 32 bits, which overflows (UBSan stopped the host there).
+    for (const int32_t kind : {kOrvaneItemParameterName, kOrvaneItemValueText})
+        for (const int32_t index : {INT32_MIN, INT32_MIN + 43, -1})
+            EXPECT_EQ(host.itemName(kind, index, "keep"), "keep") << kind << " " << index;
 }
 
 // This host holds fractions too, as 0..256: the amp model's six positions

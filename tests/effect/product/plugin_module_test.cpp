@@ -130,8 +130,10 @@ TEST_F(BarePlugin, AmpModelReachesHostsAsAFraction)
         EXPECT_EQ(host.text(effGetParamDisplay, 11), names[k]);
         EXPECT_EQ(host.text(effGetParamLabel, 11), "");
     }
-    // Between the stops the nearest; outside them the end; not a number: off.
-    const std::pair<float, float> others[] = {{0.29f, 1.0f}, {7.0f, 5.0f}, {std::nanf(""), 0.0f}};
+    // Between the stops the nearest; outside them the end. Not a number is
+    // ignored as for every other parameter: it used to switch the model off.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> others[] = {{0.29f, 1.0f}, {7.0f, 5.0f}, {std::nanf(""), 3.0f}, {-inf, 3.0f}};
     for (const auto& [value, position] : others) {
         set(0.6f);
         set(value);
@@ -192,12 +194,12 @@ TEST_F(BarePlugin, ChunkReadBackIsAlwaysAcceptedAgain)
             const float v = pick(random) == 0 ? wild[which(random)] : fraction(random);
             host.effect->setParameter(host.effect, i, v);
             const float after = host.effect->getParameter(host.effect, i);
-            if (i == 11)  // the model: a fraction from 0 to 1 in fifths
-                ASSERT_EQ(after, std::isfinite(v) ? std::round(std::clamp(v, 0.0f, 1.0f) * 5.0f) / 5.0f : 0.0f) << v;
-            else if (std::isfinite(v))
-                ASSERT_EQ(after, v) << "parameter " << i;
-            else
+            if (!std::isfinite(v))
                 ASSERT_EQ(after, before) << "parameter " << i << " took " << v;
+            else if (i == 11)  // the model: a fraction from 0 to 1 in fifths
+                ASSERT_EQ(after, std::round(std::clamp(v, 0.0f, 1.0f) * 5.0f) / 5.0f) << v;
+            else
+                ASSERT_EQ(after, v) << "parameter " << i;
         }
         const std::vector<uint8_t> saved = host.chunk();
         ASSERT_EQ(host.setChunk(saved), 460) << "round " << round;

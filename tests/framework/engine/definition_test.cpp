@@ -27,7 +27,6 @@ TEST(DefinitionTest, BaseDefaultsDescribeAnUnknownEffectlessPlugin)
     EXPECT_STREQ(definition.name, "Unknown");
     EXPECT_STREQ(definition.vendor, "Unknown");
     EXPECT_STREQ(definition.version, "Unknown");
-    EXPECT_STREQ(definition.formatText, "");
     EXPECT_TRUE(definition.hasEditor);
     EXPECT_FALSE(definition.isEffect);
     EXPECT_EQ(definition.outputPairs, 1);
@@ -53,8 +52,6 @@ TEST(DefinitionTest, LongTextsAreBoundedEverywhere)
     const std::string longText(2000, 'n');
     definition.setName(longText.c_str());
     EXPECT_EQ(std::strlen(definition.name), sizeof(definition.name) - 1);
-    definition.setFormatText(longText.c_str());
-    EXPECT_EQ(std::strlen(definition.formatText), 63u);
     char text[kOutputNameCapacity + 8];
     std::memset(text, 'z', sizeof(text));
     EXPECT_EQ(definition.getOutputName(0, text), kOutputNameCapacity - 1);

@@ -337,6 +337,8 @@ public:
         asked.push_back(index);
         return 1;
     }
+    int32_t formatId() const override { return format; }
+    int32_t format = kFormatVst;
     std::vector<int32_t> asked;
 };
 
@@ -349,10 +351,9 @@ TEST_F(PluginUiTest, NativeRightClickGoesToTheHostMenuFirst)
     editor.engine = &engine;
     ASSERT_TRUE(editor.open(100, 160, kParent));
     editor.group->mouse.clear();
-    definition.formatId = 1;
     EXPECT_TRUE(editor.onMouse(12, 22, 0, kMouseRightDown));
     EXPECT_EQ(editor.group->mouse.size(), 1u);
-    definition.formatId = 3;
+    wrapper.format = kFormatNative;
     EXPECT_TRUE(editor.onMouse(12, 22, 0, kMouseRightDown));
     EXPECT_EQ(editor.group->mouse.size(), 1u);
     EXPECT_EQ(wrapper.asked, std::vector<int32_t> {3});

@@ -101,8 +101,8 @@ TEST_F(NativeWrapper, InstrumentAnnouncesItselfAndFormatIsNative)
     EXPECT_EQ(host.plug()->info->parameterCount, 4 + 129);
     ASSERT_EQ(host.callsOf(0, kOrvaneHostInstrument).size(), 1u);
     EXPECT_EQ(host.callsOf(0, kOrvaneHostInstrument)[0].value, 1);
-    EXPECT_EQ(definition.formatId, 3);
-    EXPECT_STREQ(definition.formatText, "MX");
+    EXPECT_EQ(bridge().formatId(), kFormatNative);
+    EXPECT_STREQ(bridge().formatText(), "MX");
 }
 
 TEST_F(NativeWrapper, GeneratorRendersSilentInputsAndEndsHostVoices)

@@ -118,8 +118,8 @@ protected:
 TEST_F(VstWrapperTest, CreationMarksTheHostFormatAsVst)
 {
     ASSERT_NE(create(), nullptr);
-    EXPECT_EQ(definition.formatId, 1);
-    EXPECT_STREQ(definition.formatText, "VST");
+    EXPECT_EQ(wrapper()->pluginWrapper()->formatId(), kFormatVst);
+    EXPECT_STREQ(wrapper()->pluginWrapper()->formatText(), "VST");
     EXPECT_EQ(definition.lastEngine->getSampleRate(), 44100.0);
 }
 
