@@ -1,8 +1,10 @@
-// Where the main window opens on a desktop of one or more monitors.
+// Where the main window opens on a desktop of one or more monitors, and how
+// the settings page names the rows of pins a plug-in names alike.
 
 #include <gtest/gtest.h>
 
 #include "host/app/WindowPlacement.h"
+#include "host/settings/ChannelMapping.h"
 
 namespace {
 
@@ -34,6 +36,15 @@ TEST(WindowPlacement, KeptWhileItsCornerIsOnTheDesktopElseBroughtOntoTheNearestM
     EXPECT_EQ(at(900, 900, {Area(0, 0, 640, 480)}), juce::Point<int>(0, 0));
     // No desktop known: nothing to judge by.
     EXPECT_EQ(at(-5000, 5000, {}), juce::Point<int>(-5000, 5000));
+}
+
+TEST(SettingsRows, PinsNamedAlikeAreToldApart)
+{
+    // Regression: both outputs of the plug-in's pair read "Tambrell 0:".
+    EXPECT_EQ(distinctRowNames({"Tambrell 0", "Tambrell 0", "Tambrell 1", "Tambrell 1"}),
+        juce::StringArray({"Tambrell 0 L", "Tambrell 0 R", "Tambrell 1 L", "Tambrell 1 R"}));
+    EXPECT_EQ(distinctRowNames({"Out", "Mid", "Out", "Out"}), juce::StringArray({"Out 1", "Mid", "Out 2", "Out 3"}));
+    EXPECT_EQ(distinctRowNames({"Input 1", "Input 2"}), juce::StringArray({"Input 1", "Input 2"}));
 }
 
 }  // namespace
