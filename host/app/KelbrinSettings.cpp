@@ -23,13 +23,14 @@ std::unique_ptr<juce::PropertiesFile> openKelbrinSettings(const juce::File& fold
 
 WindowPosition readWindowPosition(const juce::PropertiesFile& settings)
 {
-    int x = settings.getIntValue(settingskey::kWindowX, 100);
-    int y = settings.getIntValue(settingskey::kWindowY, 100);
-    if (x < 0 || x > 924)
-        x = 100;
-    if (y < 0 || y > 668)
-        y = 100;
-    return {x, y};
+    // X places windows at 16-bit coordinates: a value beyond them was never
+    // a place the window had. Whether it is on today's desktop is the
+    // window's to judge (placeOnDesktop).
+    auto read = [&settings](const char* key) {
+        const int v = settings.getIntValue(key, 100);
+        return v < -32768 || v > 32767 ? 100 : v;
+    };
+    return {read(settingskey::kWindowX), read(settingskey::kWindowY)};
 }
 
 bool restoreChannelMapping(

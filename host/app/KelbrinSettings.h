@@ -27,8 +27,8 @@ struct WindowPosition {
     int x;
     int y;
 };
-// The stored position, 100 for a missing value or one outside 0..924 (x)
-// or 0..668 (y).
+// The stored position, 100 for a missing value or one beyond the 16-bit
+// range of screen coordinates.
 WindowPosition readWindowPosition(const juce::PropertiesFile& settings);
 
 // The mapping saved for deviceName is restored only while that device is the

@@ -7,6 +7,7 @@
 #include "host/app/KelbrinSettings.h"
 #include "host/app/PluginBankHost.h"
 #include "host/app/ProgramFolder.h"
+#include "host/app/WindowPlacement.h"
 #include "host/plugin/OVPlugin.h"
 #include "host/plugin/OVPluginWindow.h"
 #include "host/settings/ChannelMapping.h"
@@ -80,6 +81,8 @@ MainWindow::MainWindow(const juce::String& name, std::unique_ptr<PluginLoadInfo>
     icon_ = juce::ImageFileFormat::loadFrom(findProgramIcon(programFolder()));
     // Before the window shows, so a task bar never sees it without the icon.
     showIconOnDesktop();
+    // With its final size, on the desktop it opens on.
+    setTopLeftPosition(placeOnDesktop(getBounds(), desktopUserAreas()));
     setVisible(true);
     tempo_.setBounds(-1000, 7, 110, 19);
     volume_.setBounds(360, 7, 91, 19);

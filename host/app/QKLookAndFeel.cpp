@@ -26,6 +26,10 @@ void QKLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juc
         g.setOpacity(active ? 1.0f : 0.6f);
         g.drawImageWithin(*icon, x, (h - iconH) / 2, iconW, iconH, juce::RectanglePlacement::centred, false);
     }
-    // The name itself stays off the bar: the editor below carries it.
     g.setColour(background.contrasting(active ? 0.7f : 0.4f));
+    // The main window's bar carries its buttons and the volume slider, and
+    // the editor below carries its name; a dialog's bar is the only place
+    // that says what the dialog is.
+    if (dynamic_cast<juce::DialogWindow*>(&window) != nullptr)
+        g.drawText(window.getName(), x + iconW, 0, textW - iconW, h, juce::Justification::centredLeft, true);
 }

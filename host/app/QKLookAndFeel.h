@@ -1,5 +1,6 @@
 #pragma once
-// The main window's look: a gradient title bar that leaves the name out.
+// The windows' look: a gradient title bar that names dialogs and leaves the
+// main window's name out.
 //
 // Thread use: the message thread.
 

@@ -134,9 +134,35 @@ void ChannelRemappingComponent::rebuildMappingRows()
     resized();
 }
 
+juce::StringArray distinctRowNames(const juce::StringArray& names)
+{
+    juce::StringArray rows;
+    for (int i = 0; i < names.size(); ++i) {
+        int alike = 0;
+        int before = 0;
+        for (int j = 0; j < names.size(); ++j)
+            if (names[j] == names[i]) {
+                ++alike;
+                before += j < i;
+            }
+        if (alike == 1)
+            rows.add(names[i]);
+        else if (alike == 2)
+            rows.add(names[i] + (before == 0 ? " L" : " R"));
+        else
+            rows.add(names[i] + " " + juce::String(before + 1));
+    }
+    return rows;
+}
+
 CombinedAudioPropertiesPage::CombinedAudioPropertiesPage(
     juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin)
 {
+    // The page lies on the dialog's light grey: its labels and headings dark
+    // on it, as the toolkit's older look drew them, not the white of its
+    // dark scheme.
+    look_.setColour(juce::Label::textColourId, juce::Colours::black);
+    setLookAndFeel(&look_);
     selector_
         = std::make_unique<juce::AudioDeviceSelectorComponent>(devices, 256, 256, 256, 256, true, true, false, false);
     addAndMakeVisible(*selector_);
@@ -152,9 +178,12 @@ CombinedAudioPropertiesPage::CombinedAudioPropertiesPage(
         const juce::String name(plugin->host().getOutputChannelName(o));
         outputs.add(name.isNotEmpty() ? name : "Output " + juce::String(o + 1));
     }
-    mapping_ = std::make_unique<ChannelRemappingComponent>(remapper, plugin, devices, inputs, outputs);
+    mapping_ = std::make_unique<ChannelRemappingComponent>(
+        remapper, plugin, devices, distinctRowNames(inputs), distinctRowNames(outputs));
     addAndMakeVisible(*mapping_);
 }
+
+CombinedAudioPropertiesPage::~CombinedAudioPropertiesPage() { setLookAndFeel(nullptr); }
 
 void CombinedAudioPropertiesPage::resized()
 {

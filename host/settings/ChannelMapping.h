@@ -16,6 +16,11 @@ class OVPlugin;
 void resetChannelMapping(
     juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin);
 
+// The rows' names for a plug-in's channel names: pins named alike (the two
+// outputs of a stereo pair, say) are told apart, a pair as " L" and " R",
+// three or more as " 1", " 2", ...; other names stay as they are.
+juce::StringArray distinctRowNames(const juce::StringArray& names);
+
 class ChannelRemappingComponent : public juce::Component, public juce::ComboBox::Listener, public juce::ChangeListener {
 public:
     ChannelRemappingComponent(juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin,
@@ -53,10 +58,13 @@ public:
 
     CombinedAudioPropertiesPage(
         juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin);
+    ~CombinedAudioPropertiesPage() override;
     void resized() override;
     ChannelRemappingComponent& mapping() { return *mapping_; }
 
 private:
+    // Declared before the children, so it outlives them.
+    juce::LookAndFeel_V4 look_;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> selector_;
     std::unique_ptr<ChannelRemappingComponent> mapping_;
 };

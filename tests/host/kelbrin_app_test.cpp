@@ -80,20 +80,22 @@ protected:
     std::unique_ptr<juce::PropertiesFile> settings;
 };
 
-TEST_F(SettingsTest, LinuxFileAndWindowPositionClamp)
+// Whether a place is on the desktop is the window's to judge (see
+// WindowPlacement); the settings hand on any place a screen can have.
+TEST_F(SettingsTest, LinuxFileAndWindowPositionRange)
 {
     EXPECT_EQ(kelbrinSettingsOptions().getDefaultFile().getFullPathName(),
         juce::File("~/.Tambrell/Tambrell.settings").getFullPathName());
     ASSERT_TRUE(folder.getFile().createDirectory());
     settings = openKelbrinSettings(folder.getFile());
     EXPECT_EQ(readWindowPosition(*settings).x, 100);  // nothing stored
-    settings->setValue(settingskey::kWindowX, 925);
-    settings->setValue(settingskey::kWindowY, 668);
+    settings->setValue(settingskey::kWindowX, 1500);
+    settings->setValue(settingskey::kWindowY, -1);
     ASSERT_TRUE(settings->save());
     settings = reopen();
-    EXPECT_EQ(readWindowPosition(*settings).x, 100);
-    EXPECT_EQ(readWindowPosition(*settings).y, 668);
-    settings->setValue(settingskey::kWindowY, -1);
+    EXPECT_EQ(readWindowPosition(*settings).x, 1500);
+    EXPECT_EQ(readWindowPosition(*settings).y, -1);
+    settings->setValue(settingskey::kWindowY, 40000);
     EXPECT_EQ(readWindowPosition(*settings).y, 100);
 }
 
