@@ -440,10 +440,12 @@ namespace {
             if (c_ == nullptr)
                 return;
             if (xcb_connection_has_error(c_) == 0) {
+                // The window goes first, so no client finds the grabs free
+                // while it is still on the screen; its grabs go with it.
                 if (window_ != 0) {
+                    xcb_destroy_window(c_, window_);
                     xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
                     xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
-                    xcb_destroy_window(c_, window_);
                 }
                 if (gc_ != 0)
                     xcb_free_gc(c_, gc_);

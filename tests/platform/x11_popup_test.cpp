@@ -268,8 +268,11 @@ TEST_F(X11Popup, AMenuGoesByItselfWhenItsOwnersWindowIsHidden)
     ASSERT_TRUE(waitFor([&] { return menuShown() && grabbed(); }));
     XUnmapWindow(d, host);
     XSync(d, False);
-    EXPECT_TRUE(waitFor([&] { return !grabbed() && !menuShown(); }));
+    // Asking for the answer only reads it: the menu is not served by this.
+    EXPECT_TRUE(waitFor([&] { return menu->poll().status != platform::PopupStatus::Open; }));
     EXPECT_EQ(menu->poll().status, platform::PopupStatus::Dismissed);
+    EXPECT_FALSE(grabbed());
+    EXPECT_FALSE(menuShown());
     menu.reset();
     XDestroyWindow(d, host);
     XSync(d, False);

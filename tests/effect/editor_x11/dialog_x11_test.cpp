@@ -499,6 +499,7 @@ TEST_F(NativeMenuX11, AMenuAnswersTheUserWithoutTheHostsIdle)
     clickAt(menu.x + 30, menu.y + 2 + 20 + 10);  // "Forget", the second row
     EXPECT_TRUE(waitFor([&] { return pointerFree() && shownMenu(display) == 0; })) << "a choice";
     EXPECT_TRUE(marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty());
+    EXPECT_TRUE(idleUntil([&] { return !marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty(); }));
     idle(2);
     const auto chosen = marnoxel.callsOf(0, kOrvaneHostMenuChoice);
     ASSERT_EQ(chosen.size(), 1u);
