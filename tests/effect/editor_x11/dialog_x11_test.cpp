@@ -328,68 +328,6 @@ TEST_F(DialogX11, TheNativeEditorEndsAnOpenDialogToo)
     EXPECT_FALSE(exists(programs.file("answered")));
 }
 
-// Regression: the native host's parameter menu (a right click on a knob) ran
-// its own event loop inside the host's idle call, and the host's windows froze
-// until the user answered.
-TEST_F(DialogX11, NativeParameterMenuLeavesTheHostFreeAndActsWhenChosen)
-{
-    tbtest::NativeModule library(std::string(TB_MODULE_DIR) + "/Tambrell.so");
-    ASSERT_NE(library.entry(), nullptr) << library.error();
-    tbtest::NativeTestHost marnoxel(library.entry());
-    ASSERT_NE(marnoxel.create(), nullptr);
-    marnoxel.message(kOrvaneMsgSampleRate, 0, 44100);
-    marnoxel.menuEntries = {{"Learn", 0}, {"Forget", 0}};
-    native = &marnoxel;
-    marnoxel.message(kOrvaneMsgEditor, 0, static_cast<intptr_t>(parent));
-    idle(5);
-    const int knobX = 173 + 9, knobY = 23 + 9;  // the input level, parameter 0
-
-    // The user, on a connection of their own: once the menu shows, they read
-    // it for a second and pick "Forget", the second row (20 pixels each below
-    // a 2-pixel margin). A call that waited for the user would take all of it.
-    std::thread user([] {
-        Display* hand = XOpenDisplay(nullptr);
-        if (hand == nullptr)
-            return;
-        XWindowAttributes menu {};
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (shownMenu(hand, &menu) == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        XTestFakeMotionEvent(hand, -1, menu.x + 30, menu.y + 2 + 20 + 10, CurrentTime);
-        XTestFakeButtonEvent(hand, 1, True, CurrentTime);
-        XTestFakeButtonEvent(hand, 1, False, CurrentTime);
-        XSync(hand, False);
-        XCloseDisplay(hand);
-    });
-    longestIdle = {};
-    press(3, knobX, knobY);
-    const bool answered = idleUntil([&] { return !marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty(); });
-    user.join();
-    ASSERT_LT(longestIdle, std::chrono::milliseconds(500))
-        << "longest call " << std::chrono::duration_cast<std::chrono::milliseconds>(longestIdle).count() << " ms";
-    ASSERT_TRUE(answered);
-    const auto chosen = marnoxel.callsOf(0, kOrvaneHostMenuChoice);
-    ASSERT_EQ(chosen.size(), 1u);
-    EXPECT_EQ(chosen[0].index, 0);
-    EXPECT_EQ(chosen[0].value, 1);
-    EXPECT_EQ(shownMenu(display), 0u);
-
-    // A menu left open goes with the editor, and with the plug-in.
-    press(3, knobX, knobY);
-    ASSERT_TRUE(idleUntil([&] { return shownMenu(display) != 0; }));
-    marnoxel.message(kOrvaneMsgEditor, 0, 0);
-    EXPECT_EQ(shownMenu(display), 0u);
-    marnoxel.message(kOrvaneMsgEditor, 0, static_cast<intptr_t>(parent));
-    idle(5);
-    press(3, knobX, knobY);
-    ASSERT_TRUE(idleUntil([&] { return shownMenu(display) != 0; }));
-    native = nullptr;
-    marnoxel.destroy();
-    EXPECT_EQ(shownMenu(display), 0u);
-    EXPECT_EQ(marnoxel.callsOf(0, kOrvaneHostMenuChoice).size(), 1u);
-}
-
 // A native instance with its editor open in `parent`, for the menu tests.
 class NativeMenuX11 : public DialogX11 {
 protected:
@@ -456,6 +394,59 @@ protected:
     tbtest::NativeModule library {std::string(TB_MODULE_DIR) + "/Tambrell.so"};
     tbtest::NativeTestHost marnoxel {library.entry()};
 };
+
+// Regression: the native host's parameter menu (a right click on a knob) ran
+// its own event loop inside the host's idle call, and the host's windows froze
+// until the user answered.
+TEST_F(NativeMenuX11, NativeParameterMenuLeavesTheHostFreeAndActsWhenChosen)
+{
+    const int knobX = kKnobX, knobY = kKnobY;
+
+    // The user, on a connection of their own: once the menu shows, they read
+    // it for a second and pick "Forget", the second row (20 pixels each below
+    // a 2-pixel margin). A call that waited for the user would take all of it.
+    std::thread user([] {
+        Display* hand = XOpenDisplay(nullptr);
+        if (hand == nullptr)
+            return;
+        XWindowAttributes menu {};
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (shownMenu(hand, &menu) == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        XTestFakeMotionEvent(hand, -1, menu.x + 30, menu.y + 2 + 20 + 10, CurrentTime);
+        XTestFakeButtonEvent(hand, 1, True, CurrentTime);
+        XTestFakeButtonEvent(hand, 1, False, CurrentTime);
+        XSync(hand, False);
+        XCloseDisplay(hand);
+    });
+    longestIdle = {};
+    press(3, knobX, knobY);
+    const bool answered = idleUntil([&] { return !marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty(); });
+    user.join();
+    ASSERT_LT(longestIdle, std::chrono::milliseconds(500))
+        << "longest call " << std::chrono::duration_cast<std::chrono::milliseconds>(longestIdle).count() << " ms";
+    ASSERT_TRUE(answered);
+    const auto chosen = marnoxel.callsOf(0, kOrvaneHostMenuChoice);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].index, 0);
+    EXPECT_EQ(chosen[0].value, 1);
+    EXPECT_EQ(shownMenu(display), 0u);
+
+    // A menu left open goes with the editor, and with the plug-in.
+    press(3, knobX, knobY);
+    ASSERT_TRUE(idleUntil([&] { return shownMenu(display) != 0; }));
+    marnoxel.message(kOrvaneMsgEditor, 0, 0);
+    EXPECT_EQ(shownMenu(display), 0u);
+    marnoxel.message(kOrvaneMsgEditor, 0, static_cast<intptr_t>(parent));
+    idle(5);
+    press(3, knobX, knobY);
+    ASSERT_TRUE(idleUntil([&] { return shownMenu(display) != 0; }));
+    native = nullptr;
+    marnoxel.destroy();
+    EXPECT_EQ(shownMenu(display), 0u);
+    EXPECT_EQ(marnoxel.callsOf(0, kOrvaneHostMenuChoice).size(), 1u);
+}
 
 // Regression: a host that destroyed its window under an open parameter menu
 // left the menu up, holding the pointer and the keyboard of every client on
