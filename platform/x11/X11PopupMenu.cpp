@@ -75,7 +75,9 @@ namespace {
             wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (wake_ < 0)
                 return false;
-            // Signals stay with the host's threads: this one blocks them all.
+            // Signals stay with the host's threads: this one blocks them all,
+            // so a write to a server that went away raises no SIGPIPE that
+            // would end the host.
             sigset_t all, old;
             sigfillset(&all);
             pthread_sigmask(SIG_SETMASK, &all, &old);
