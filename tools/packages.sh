@@ -24,7 +24,7 @@ tb_ensure_packages() {
 
 # What the plug-in and its tests need to build.
 TB_BUILD_PACKAGES=(g++ cmake make pkg-config ccache clang-format-14 libgtest-dev libgmock-dev googletest
-  libbenchmark-dev libx11-dev libxext-dev)
+  libbenchmark-dev libx11-dev libxext-dev libxcb1-dev)
 
 # What the editor needs when it runs: a dialog program for loading and saving
 # presets (kdialog serves too where it is installed); and xdg-open, with which

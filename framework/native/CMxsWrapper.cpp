@@ -324,8 +324,13 @@ int32_t CMxsWrapper::handleMessage(int32_t id, intptr_t index, intptr_t value)
         break;
     case kOrvaneMsgSampleRate: setSampleRate(static_cast<int32_t>(value)); break;
     case kOrvaneMsgEditorIdle:
-        if (editor_ != nullptr && editorOpen_)
+        if (editor_ != nullptr && editorOpen_) {
             editor_->idleView();
+            // The host destroyed its window under the editor, without a close:
+            // the editor counts as closed, and so it is here too.
+            if (editor_->viewHandle() == 0)
+                closeEditor();
+        }
         serveParameterMenu();
         break;
     case kOrvaneMsgSwitch:
@@ -349,7 +354,10 @@ void CMxsWrapper::openEditor(uintptr_t parent)
 
 void CMxsWrapper::closeEditor()
 {
-    // The menu belongs to the editor's window and goes with it.
+    // A parameter menu belongs to the editor: whether the host closed it or
+    // destroyed its window, the menu goes unanswered and the host hears no
+    // choice for an editor it no longer has. (A menu also goes by itself,
+    // without waiting for this, once that window is destroyed.)
     dropParameterMenu();
     if (editor_ != nullptr && editorOpen_)
         editor_->closeView();

@@ -68,8 +68,9 @@ public:
     // UI thread: closes the editor, frees editor, engine and buffers, deletes self.
     void destroy();
     // UI thread: editor open/close (0), reset (2), sample rate (4), switch
-    // (11), editor idle (kOrvaneMsgEditorIdle, which also serves an open
-    // parameter menu).
+    // (11), editor idle (kOrvaneMsgEditorIdle, which also closes an editor
+    // whose window the host destroyed and carries out a parameter menu's
+    // answer).
     int32_t handleMessage(int32_t id, intptr_t index, intptr_t value);
     // UI thread: the state stream; a null stream does nothing.
     void transferState(NativeByteStream* stream, bool save);
@@ -166,8 +167,9 @@ private:
     bool firstRate_ = true;
 
     platform::PopupRequest menu_;
-    // The parameter menu on the screen, and the parameter it is for; the host
-    // hears the choice on a later idle, never inside the click's call.
+    // The parameter menu on the screen, and the parameter it is for. The menu
+    // serves the user by itself (its own thread, in the platform layer); the
+    // host hears the choice on a later idle, never inside the click's call.
     std::unique_ptr<platform::IPopupRun> menuRun_;
     int32_t menuParameter_ = -1;
     float controllerValues_[ParameterSpace::kExtra] = {};

@@ -228,6 +228,14 @@ void HeadlessWindowSystem::setViewable(WindowId window, bool viewable)
         win->viewable = viewable;
 }
 
+bool HeadlessWindowSystem::showsHandle(uintptr_t handle) const
+{
+    if (handle <= kHandleBase)
+        return false;
+    const Window* w = find(static_cast<WindowId>(handle - kHandleBase));
+    return w != nullptr && !w->gone && w->viewable;
+}
+
 void HeadlessWindowSystem::destroyParent(uintptr_t parent)
 {
     for (auto& [id, win] : windows_) {

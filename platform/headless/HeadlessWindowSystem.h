@@ -56,6 +56,9 @@ public:
     // The host destroyed its window: every child of it is gone too. The editor's
     // own destroy still succeeds afterwards.
     void destroyParent(uintptr_t parent);
+    // Whether a native handle names a window that is still there and viewable
+    // (what a popup menu watches of the window it belongs to).
+    bool showsHandle(uintptr_t handle) const;
 
     // The cursor moves (a Motion event for the window that gets it, when it moved).
     void moveCursor(ScreenPoint to);

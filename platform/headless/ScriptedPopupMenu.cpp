@@ -1,14 +1,18 @@
 #include "platform/headless/ScriptedPopupMenu.h"
 
+#include "platform/headless/HeadlessWindowSystem.h"
+
 namespace platform {
 namespace {
 
     class ScriptedRun final : public IPopupRun {
     public:
-        ScriptedRun(const PopupRequest& request, int32_t choice, std::shared_ptr<int32_t> live)
+        ScriptedRun(const PopupRequest& request, int32_t choice, std::shared_ptr<int32_t> live,
+            const HeadlessWindowSystem* windows)
             : request_(request)
             , choice_(choice)
             , live_(std::move(live))
+            , windows_(windows)
         {
             ++*live_;
         }
@@ -18,6 +22,9 @@ namespace {
 
         PopupAnswer poll() override
         {
+            if (answer_.status == PopupStatus::Open && windows_ != nullptr && request_.owner != 0
+                && !windows_->showsHandle(request_.owner))
+                answer_ = {PopupStatus::Dismissed, 0};
             if (answer_.status != PopupStatus::Open || choice_ == ScriptedPopupMenu::kStaysOpen || polls_++ == 0)
                 return answer_;
             answer_ = {PopupStatus::Dismissed, 0};
@@ -32,6 +39,7 @@ namespace {
         PopupRequest request_;
         int32_t choice_;
         std::shared_ptr<int32_t> live_;
+        const HeadlessWindowSystem* windows_;
         int32_t polls_ = 0;
         PopupAnswer answer_ {PopupStatus::Open, 0};
     };
@@ -46,7 +54,7 @@ std::unique_ptr<IPopupRun> ScriptedPopupMenu::show(const PopupRequest& request)
         choice = choices.front();
         choices.pop_front();
     }
-    return std::make_unique<ScriptedRun>(request, choice, live);
+    return std::make_unique<ScriptedRun>(request, choice, live, windows_);
 }
 
 }  // namespace platform

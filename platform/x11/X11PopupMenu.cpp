@@ -1,387 +1,498 @@
 // The popup menu on X11: an override-redirect window just below and right of
-// the cursor, with the pointer and keyboard grabbed while it is up. A release
-// over an enabled item chooses it; a press outside, Escape, or a window that
-// cannot be made dismisses it. Drawn with core X requests: the menu has its own
-// display connection for as long as it is up, so it never disturbs the
-// editor's. Nothing here waits: the menu comes up in show, and each poll
-// handles the events that have arrived since the last one.
+// the cursor, with the pointer and keyboard grabbed while it is up.
+//
+// Each menu runs on a thread of its own with a display connection of its own,
+// so it answers Escape, a press elsewhere and the end of the window it belongs
+// to at once, whether or not the host still calls the editor's idle; the UI
+// thread only reads the answer, and the run's destructor stops the thread. The
+// connection is XCB, not Xlib: Xlib keeps process-wide state (its error and
+// I/O error handlers, which the host's toolkit and the editor's own connection
+// set and which may end the process) that a second thread could neither touch
+// nor rely on without XInitThreads, and a plug-in cannot call XInitThreads
+// once its host has used Xlib. XCB has no such state: every error comes back
+// to the request or the connection it belongs to, a broken connection just
+// reports itself, and this thread shares nothing with the host's Xlib.
 
 #include "platform/x11/X11PopupMenu.h"
 #include "platform/x11/X11WindowSystem.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
 
-    // Nothing a menu does may end the host: errors are dropped, and a broken
-    // connection of the menu's own closes the menu instead of calling exit().
-    int ignoreError(Display*, XErrorEvent*) { return 0; }
+    // A busy server may refuse a connection for a moment, and another client
+    // may hold a grab for a moment: both are tried again this often.
+    constexpr int kConnectTries = 10;
+    constexpr int kRetryMs = 20;
+    // Texts longer than this are cut (the protocol's limit for one text request).
+    constexpr size_t kTextLimit = 255;
 
-    Display* menuDisplay = nullptr;
-    XIOErrorHandler previousIo = nullptr;
-
-    int onIoError(Display* d)
-    {
-        if (d == menuDisplay)
-            return 0;
-        return previousIo != nullptr ? previousIo(d) : 0;
-    }
-
-    void onIoExit(Display*, void* lost) { *static_cast<bool*>(lost) = true; }
-
-    // Held only while a menu's own calls run: between two polls the host's
-    // handlers stand. Nested guards leave the handlers to the outermost.
-    int guardDepth = 0;
-    XErrorHandler previousError = nullptr;
-
-    class ErrorGuard {
-    public:
-        explicit ErrorGuard(Display* d)
-        {
-            if (guardDepth++ == 0) {
-                previousError = XSetErrorHandler(ignoreError);
-                previousIo = XSetIOErrorHandler(onIoError);
-                menuDisplay = d;
-            }
-        }
-        ~ErrorGuard()
-        {
-            if (--guardDepth == 0) {
-                XSetIOErrorHandler(previousIo);
-                XSetErrorHandler(previousError);
-                menuDisplay = nullptr;
-            }
-        }
-        ErrorGuard(const ErrorGuard&) = delete;
-        ErrorGuard& operator=(const ErrorGuard&) = delete;
+    struct FreeReply {
+        void operator()(void* p) const { std::free(p); }
     };
+    template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
-    unsigned long pixelOf(Display* d, int r, int g, int b)
-    {
-        XColor c {};
-        c.red = static_cast<unsigned short>(r * 257);
-        c.green = static_cast<unsigned short>(g * 257);
-        c.blue = static_cast<unsigned short>(b * 257);
-        c.flags = DoRed | DoGreen | DoBlue;
-        if (XAllocColor(d, DefaultColormap(d, DefaultScreen(d)), &c) == 0)
-            return r + g + b > 384 ? WhitePixel(d, DefaultScreen(d)) : BlackPixel(d, DefaultScreen(d));
-        return c.pixel;
-    }
-
-    struct Menu {
-        Display* d = nullptr;
-        bool lost = false;
-        Window window = 0;
-        GC gc = nullptr;
-        XFontStruct* font = nullptr;
-        const PopupRequest* request = nullptr;  // the run's own copy
-        int width = 0;
-        int height = 0;
-        int hover = -1;
-        unsigned long face = 0, text = 0, grey = 0, highlight = 0, highlightText = 0, line = 0;
-
-        int itemAt(int x, int y) const
+    class X11PopupRun final : public IPopupRun {
+    public:
+        X11PopupRun(const PopupRequest& request, std::string displayName)
+            : request_(request)
+            , displayName_(std::move(displayName))
         {
-            if (x < 0 || x >= width || y < 0 || y >= height)
-                return -1;
-            for (size_t i = 0; i < request->items.size(); ++i) {
-                const int top = X11PopupMenu::itemTop(*request, i);
-                const int h = request->items[i].separator ? X11PopupMenu::kSeparatorHeight : X11PopupMenu::kItemHeight;
-                if (y >= top && y < top + h)
-                    return static_cast<int>(i);
+        }
+        ~X11PopupRun() override
+        {
+            if (thread_.joinable()) {
+                stop_.store(true);
+                const uint64_t one = 1;
+                [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+                thread_.join();
             }
-            return -1;
+            if (wake_ >= 0)
+                ::close(wake_);
+        }
+        X11PopupRun(const X11PopupRun&) = delete;
+        X11PopupRun& operator=(const X11PopupRun&) = delete;
+
+        // Starts the menu's thread; false when it cannot.
+        bool start()
+        {
+            wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (wake_ < 0)
+                return false;
+            // Signals stay with the host's threads: this one blocks them all,
+            // so a write to a server that went away raises no SIGPIPE that
+            // would end the host.
+            sigset_t all, old;
+            sigfillset(&all);
+            pthread_sigmask(SIG_SETMASK, &all, &old);
+            bool started = true;
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                started = false;
+            }
+            pthread_sigmask(SIG_SETMASK, &old, nullptr);
+            return started;
         }
 
-        bool choosable(int i) const
+        PopupAnswer poll() override
         {
-            return i >= 0 && static_cast<size_t>(i) < request->items.size() && !request->items[i].disabled
-                && !request->items[i].separator;
+            const auto status = static_cast<PopupStatus>(status_.load(std::memory_order_acquire));
+            return {status, status == PopupStatus::Chosen ? chosen_.load(std::memory_order_relaxed) : 0};
+        }
+
+    private:
+        // ---- the menu's thread ----
+
+        void run()
+        {
+            if (connect() && comeUp())
+                serve();
+            takeDown();
+            // Published only now: a menu that reports an answer holds nothing.
+            if (answer_.status == PopupStatus::Open)
+                answer_ = {PopupStatus::Dismissed, 0};
+            chosen_.store(answer_.id, std::memory_order_relaxed);
+            status_.store(static_cast<int>(answer_.status), std::memory_order_release);
+        }
+
+        // Waits for the connection or the wake-up, at most `ms` (-1: no
+        // limit); false once the run is asked to stop.
+        bool wait(int ms)
+        {
+            pollfd fds[2] = {{wake_, POLLIN, 0}, {c_ != nullptr ? xcb_get_file_descriptor(c_) : -1, POLLIN, 0}};
+            const int r = ::poll(fds, c_ != nullptr ? 2 : 1, ms);
+            if (r < 0 && errno != EINTR)
+                return false;
+            return !stop_.load();
+        }
+
+        bool connect()
+        {
+            for (int tries = 0; tries < kConnectTries; ++tries) {
+                int screenNumber = 0;
+                c_ = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
+                if (xcb_connection_has_error(c_) == 0) {
+                    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+                    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+                        xcb_screen_next(&it);
+                    if (it.rem > 0) {
+                        screen_ = *it.data;
+                        return true;
+                    }
+                }
+                xcb_disconnect(c_);
+                c_ = nullptr;
+                if (!wait(kRetryMs))
+                    return false;
+            }
+            return false;
+        }
+
+        bool selectStructure(xcb_window_t window)
+        {
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            Reply<xcb_generic_error_t> error(
+                xcb_request_check(c_, xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &mask)));
+            return error == nullptr;
+        }
+
+        // Watches the owner and its parent (the host's window): destroying
+        // or unmapping either takes the menu away. False when the owner is
+        // gone already.
+        bool watchOwner()
+        {
+            const auto owner = static_cast<xcb_window_t>(request_.owner);
+            if (owner == 0)
+                return true;
+            if (!selectStructure(owner))
+                return false;
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, owner), nullptr));
+            if (tree == nullptr)
+                return false;
+            if (tree->parent != 0 && tree->parent != screen_.root) {
+                parent_ = tree->parent;
+                if (!selectStructure(parent_))
+                    return false;
+            }
+            return true;
+        }
+
+        uint32_t pixelOf(int r, int g, int b)
+        {
+            Reply<xcb_alloc_color_reply_t> c(xcb_alloc_color_reply(c_,
+                xcb_alloc_color(c_, screen_.default_colormap, static_cast<uint16_t>(r * 257),
+                    static_cast<uint16_t>(g * 257), static_cast<uint16_t>(b * 257)),
+                nullptr));
+            if (c == nullptr)
+                return r + g + b > 384 ? screen_.white_pixel : screen_.black_pixel;
+            return c->pixel;
+        }
+
+        static std::vector<xcb_char2b_t> wide(const std::string& text)
+        {
+            std::vector<xcb_char2b_t> out;
+            for (size_t i = 0; i < text.size() && i < kTextLimit; ++i)
+                out.push_back({0, static_cast<uint8_t>(text[i])});
+            return out;
+        }
+
+        // Makes the window and tries the grabs; false when the menu cannot be
+        // shown or its owner is gone (dismissed).
+        bool comeUp()
+        {
+            if (!watchOwner())
+                return false;
+            font_ = xcb_generate_id(c_);
+            Reply<xcb_generic_error_t> fontError(xcb_request_check(c_, xcb_open_font_checked(c_, font_, 5, "fixed")));
+            if (fontError != nullptr)
+                font_ = 0;
+            gc_ = xcb_generate_id(c_);
+            const uint32_t gcFont[] = {font_};
+            xcb_create_gc(c_, gc_, screen_.root, font_ != 0 ? XCB_GC_FONT : 0, gcFont);
+            // Without "fixed" the server's default font, which the new GC carries.
+            const xcb_fontable_t fontable = font_ != 0 ? font_ : gc_;
+            Reply<xcb_query_font_reply_t> metrics(xcb_query_font_reply(c_, xcb_query_font(c_, fontable), nullptr));
+            if (metrics == nullptr)
+                return false;
+            ascent_ = metrics->font_ascent;
+            descent_ = metrics->font_descent;
+
+            std::vector<xcb_query_text_extents_cookie_t> asked;
+            asked.reserve(request_.items.size());
+            for (const PopupItem& item : request_.items) {
+                const std::vector<xcb_char2b_t> text = wide(item.text);
+                asked.push_back(xcb_query_text_extents(c_, fontable, static_cast<uint32_t>(text.size()), text.data()));
+            }
+            int textWidth = 0;
+            for (const auto& cookie : asked) {
+                Reply<xcb_query_text_extents_reply_t> e(xcb_query_text_extents_reply(c_, cookie, nullptr));
+                if (e != nullptr)
+                    textWidth = std::max(textWidth, static_cast<int>(e->overall_width));
+            }
+            const int screenW = screen_.width_in_pixels, screenH = screen_.height_in_pixels;
+            width_ = std::max(1, std::min(PopupLayout::kTextLeft + textWidth + PopupLayout::kTextRight, screenW));
+            height_ = std::max(1, std::min(layout_.height(), screenH));
+
+            // Just off the cursor, so the release of the click that opened the
+            // menu lands outside it; kept on the screen.
+            Reply<xcb_query_pointer_reply_t> pointer(
+                xcb_query_pointer_reply(c_, xcb_query_pointer(c_, screen_.root), nullptr));
+            const int cx = pointer != nullptr ? pointer->root_x : 0, cy = pointer != nullptr ? pointer->root_y : 0;
+            originX_ = std::clamp(cx + 1, 0, std::max(0, screenW - width_));
+            originY_ = std::clamp(cy + 1, 0, std::max(0, screenH - height_));
+
+            face_ = pixelOf(240, 240, 236);
+            text_ = pixelOf(16, 16, 16);
+            grey_ = pixelOf(150, 150, 150);
+            highlight_ = pixelOf(48, 84, 150);
+            highlightText_ = pixelOf(255, 255, 255);
+            line_ = pixelOf(120, 120, 120);
+
+            const xcb_setup_t* setup = xcb_get_setup(c_);
+            minKey_ = setup->min_keycode;
+            Reply<xcb_get_keyboard_mapping_reply_t> keys(xcb_get_keyboard_mapping_reply(c_,
+                xcb_get_keyboard_mapping(
+                    c_, setup->min_keycode, static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1)),
+                nullptr));
+            if (keys != nullptr) {
+                perKey_ = keys->keysyms_per_keycode;
+                const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(keys.get());
+                keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(keys.get()));
+            }
+
+            window_ = xcb_generate_id(c_);
+            const uint32_t values[] = {face_, 1,
+                XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+                    | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen_.root, static_cast<int16_t>(originX_),
+                static_cast<int16_t>(originY_), static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0,
+                XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_.root_visual,
+                XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+            const uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            xcb_map_window(c_, window_);
+            grab();
+            draw();
+            return true;
+        }
+
+        // A menu without its grabs still works inside its own window; the
+        // loop tries again until it has both.
+        void grab()
+        {
+            if (!pointer_) {
+                Reply<xcb_grab_pointer_reply_t> r(xcb_grab_pointer_reply(c_,
+                    xcb_grab_pointer(c_, 0, window_,
+                        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                    nullptr));
+                pointer_ = r != nullptr && r->status == XCB_GRAB_STATUS_SUCCESS;
+            }
+            if (pointer_ && !keyboard_) {
+                Reply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(c_,
+                    xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                    nullptr));
+                keyboard_ = r != nullptr && r->status == XCB_GRAB_STATUS_SUCCESS;
+            }
+        }
+
+        void serve()
+        {
+            while (answer_.status == PopupStatus::Open) {
+                grab();
+                for (xcb_generic_event_t* e = nullptr;
+                     answer_.status == PopupStatus::Open && (e = xcb_poll_for_event(c_)) != nullptr;) {
+                    handle(*e);
+                    std::free(e);
+                }
+                if (answer_.status != PopupStatus::Open)
+                    return;
+                if (xcb_connection_has_error(c_) != 0) {
+                    answer_ = {PopupStatus::Dismissed, 0};  // a lost connection chose nothing
+                    return;
+                }
+                xcb_flush(c_);
+                // Writing may have read events in: they are handled before any wait.
+                if (xcb_generic_event_t* e = xcb_poll_for_queued_event(c_)) {
+                    handle(*e);
+                    std::free(e);
+                    continue;
+                }
+                if (!wait(pointer_ && keyboard_ ? -1 : kRetryMs))
+                    return;
+            }
+        }
+
+        int itemAtRoot(int rootX, int rootY) const
+        {
+            return layout_.itemAt(rootX - originX_, rootY - originY_, width_, height_);
+        }
+        bool inside(int rootX, int rootY) const
+        {
+            return rootX >= originX_ && rootX < originX_ + width_ && rootY >= originY_ && rootY < originY_ + height_;
+        }
+        PopupLayout::Key keyOf(xcb_keycode_t code) const
+        {
+            const size_t at = code >= minKey_ ? static_cast<size_t>(code - minKey_) * perKey_ : keysyms_.size();
+            const xcb_keysym_t sym = perKey_ > 0 && at < keysyms_.size() ? keysyms_[at] : 0;
+            switch (sym) {
+            case XK_Escape: return PopupLayout::Key::Escape;
+            case XK_Up: return PopupLayout::Key::Up;
+            case XK_Down: return PopupLayout::Key::Down;
+            case XK_Return:
+            case XK_KP_Enter: return PopupLayout::Key::Enter;
+            default: return PopupLayout::Key::Other;
+            }
+        }
+        bool ownersWindow(xcb_window_t w) const
+        {
+            return w != 0 && (w == static_cast<xcb_window_t>(request_.owner) || w == parent_);
+        }
+
+        void handle(const xcb_generic_event_t& e)
+        {
+            switch (e.response_type & 0x7f) {
+            case XCB_EXPOSE:
+                if (reinterpret_cast<const xcb_expose_event_t&>(e).count == 0)
+                    draw();
+                break;
+            case XCB_MOTION_NOTIFY: {
+                const auto& m = reinterpret_cast<const xcb_motion_notify_event_t&>(e);
+                if (layout_.setHover(itemAtRoot(m.root_x, m.root_y)))
+                    draw();
+                break;
+            }
+            case XCB_BUTTON_PRESS: {
+                const auto& b = reinterpret_cast<const xcb_button_press_event_t&>(e);
+                answer_ = layout_.press(inside(b.root_x, b.root_y));
+                break;
+            }
+            case XCB_BUTTON_RELEASE: {
+                const auto& b = reinterpret_cast<const xcb_button_release_event_t&>(e);
+                answer_ = layout_.release(itemAtRoot(b.root_x, b.root_y));
+                break;
+            }
+            case XCB_KEY_PRESS: {
+                bool redraw = false;
+                answer_ = layout_.key(keyOf(reinterpret_cast<const xcb_key_press_event_t&>(e).detail), redraw);
+                if (redraw)
+                    draw();
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const xcb_window_t w = reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window;
+                if (ownersWindow(w) || w == window_)
+                    answer_ = {PopupStatus::Dismissed, 0};
+                break;
+            }
+            case XCB_UNMAP_NOTIFY:
+                if (ownersWindow(reinterpret_cast<const xcb_unmap_notify_event_t&>(e).window))
+                    answer_ = {PopupStatus::Dismissed, 0};
+                break;
+            default: break;
+            }
+        }
+
+        void colours(uint32_t foreground, uint32_t background)
+        {
+            const uint32_t values[] = {foreground, background};
+            xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, values);
         }
 
         void draw()
         {
-            XSetForeground(d, gc, face);
-            XFillRectangle(d, window, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-            for (size_t i = 0; i < request->items.size(); ++i) {
-                const PopupItem& item = request->items[i];
-                const int top = X11PopupMenu::itemTop(*request, i);
+            colours(face_, face_);
+            const xcb_rectangle_t all = {0, 0, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_)};
+            xcb_poly_fill_rectangle(c_, window_, gc_, 1, &all);
+            const int hover = layout_.hover();
+            for (size_t i = 0; i < request_.items.size(); ++i) {
+                const PopupItem& item = request_.items[i];
+                const auto top = static_cast<int16_t>(PopupLayout::itemTop(request_, i));
                 if (item.separator) {
-                    XSetForeground(d, gc, line);
-                    const int y = top + X11PopupMenu::kSeparatorHeight / 2;
-                    XDrawLine(d, window, gc, 4, y, width - 5, y);
+                    colours(line_, face_);
+                    const auto y = static_cast<int16_t>(top + PopupLayout::kSeparatorHeight / 2);
+                    const xcb_point_t ends[2] = {{4, y}, {static_cast<int16_t>(width_ - 5), y}};
+                    xcb_poly_line(c_, XCB_COORD_MODE_ORIGIN, window_, gc_, 2, ends);
                     continue;
                 }
-                const bool lit = static_cast<int>(i) == hover && choosable(hover);
+                const bool lit = static_cast<int>(i) == hover && layout_.choosable(hover);
+                const uint32_t back = lit ? highlight_ : face_;
                 if (lit) {
-                    XSetForeground(d, gc, highlight);
-                    XFillRectangle(d, window, gc, 2, top, static_cast<unsigned>(width - 4), X11PopupMenu::kItemHeight);
+                    colours(highlight_, back);
+                    const xcb_rectangle_t row
+                        = {2, top, static_cast<uint16_t>(std::max(0, width_ - 4)), PopupLayout::kItemHeight};
+                    xcb_poly_fill_rectangle(c_, window_, gc_, 1, &row);
                 }
-                XSetForeground(d, gc, item.disabled ? grey : (lit ? highlightText : text));
+                colours(item.disabled ? grey_ : (lit ? highlightText_ : text_), back);
                 if (item.checked) {
-                    const int cy = top + X11PopupMenu::kItemHeight / 2;
-                    XPoint tick[3] = {
-                        {6, static_cast<short>(cy)}, {9, static_cast<short>(cy + 3)}, {15, static_cast<short>(cy - 4)}};
-                    XDrawLines(d, window, gc, tick, 3, CoordModeOrigin);
+                    const auto cy = static_cast<int16_t>(top + PopupLayout::kItemHeight / 2);
+                    const xcb_point_t tick[3]
+                        = {{6, cy}, {9, static_cast<int16_t>(cy + 3)}, {15, static_cast<int16_t>(cy - 4)}};
+                    xcb_poly_line(c_, XCB_COORD_MODE_ORIGIN, window_, gc_, 3, tick);
                 }
-                const int baseline = top + (X11PopupMenu::kItemHeight + font->ascent - font->descent) / 2;
-                XDrawString(d, window, gc, X11PopupMenu::kTextLeft, baseline, item.text.c_str(),
-                    static_cast<int>(std::min<size_t>(item.text.size(), 1000)));
+                const auto baseline = static_cast<int16_t>(top + (PopupLayout::kItemHeight + ascent_ - descent_) / 2);
+                xcb_image_text_8(c_, static_cast<uint8_t>(std::min(item.text.size(), kTextLimit)), window_, gc_,
+                    PopupLayout::kTextLeft, baseline, item.text.c_str());
             }
-            XSetForeground(d, gc, line);
-            XDrawRectangle(d, window, gc, 0, 0, static_cast<unsigned>(width - 1), static_cast<unsigned>(height - 1));
-            XFlush(d);
-        }
-
-        void setHover(int i)
-        {
-            if (i != hover) {
-                hover = i;
-                draw();
-            }
-        }
-
-        void step(int direction)
-        {
-            const int n = static_cast<int>(request->items.size());
-            int i = hover;
-            for (int tries = 0; tries < n; ++tries) {
-                i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
-                if (choosable(i)) {
-                    setHover(i);
-                    return;
-                }
-            }
-        }
-
-        // 0: still open; -1 dismissed; else the chosen id.
-        int32_t handle(XEvent& e)
-        {
-            switch (e.type) {
-            case Expose:
-                if (e.xexpose.count == 0)
-                    draw();
-                break;
-            case MotionNotify: setHover(itemAt(e.xmotion.x_root - originX, e.xmotion.y_root - originY)); break;
-            case ButtonPress:
-                if (!inside(e.xbutton.x_root, e.xbutton.y_root))
-                    return -1;
-                break;
-            case ButtonRelease: {
-                const int i = itemAt(e.xbutton.x_root - originX, e.xbutton.y_root - originY);
-                if (choosable(i))
-                    return request->items[static_cast<size_t>(i)].id;
-                break;
-            }
-            case KeyPress: {
-                const KeySym key = XLookupKeysym(&e.xkey, 0);
-                if (key == XK_Escape)
-                    return -1;
-                if (key == XK_Down)
-                    step(1);
-                else if (key == XK_Up)
-                    step(-1);
-                else if ((key == XK_Return || key == XK_KP_Enter) && choosable(hover))
-                    return request->items[static_cast<size_t>(hover)].id;
-                break;
-            }
-            default: break;
-            }
-            return 0;
-        }
-
-        bool inside(int rootX, int rootY) const
-        {
-            return rootX >= originX && rootX < originX + width && rootY >= originY && rootY < originY + height;
-        }
-
-        int originX = 0;
-        int originY = 0;
-    };
-
-}  // namespace
-
-int32_t X11PopupMenu::itemTop(const PopupRequest& request, size_t index)
-{
-    int32_t top = kMargin;
-    for (size_t i = 0; i < index && i < request.items.size(); ++i)
-        top += request.items[i].separator ? kSeparatorHeight : kItemHeight;
-    return top;
-}
-
-namespace {
-
-    // A busy server may refuse a connection for a moment: the menu tries
-    // again on this many polls before it gives up.
-    constexpr int kConnectTries = 10;
-
-    class X11PopupRun final : public IPopupRun {
-    public:
-        explicit X11PopupRun(const PopupRequest& request)
-            : request_(request)
-        {
-            m_.request = &request_;
-        }
-        ~X11PopupRun() override { takeDown(); }
-        X11PopupRun(const X11PopupRun&) = delete;
-        X11PopupRun& operator=(const X11PopupRun&) = delete;
-
-        PopupAnswer poll() override
-        {
-            if (answer_.status != PopupStatus::Open)
-                return answer_;
-            if (m_.d == nullptr) {
-                if (!comeUp() && ++connectTries_ >= kConnectTries)
-                    answer_ = {PopupStatus::Dismissed, 0};
-                return answer_;
-            }
-            {
-                ErrorGuard guard(m_.d);
-                grab();
-                while (answer_.status == PopupStatus::Open && !m_.lost && XPending(m_.d) > 0) {
-                    XEvent e;
-                    XNextEvent(m_.d, &e);
-                    const int32_t answer = m_.handle(e);
-                    if (answer > 0)
-                        answer_ = {PopupStatus::Chosen, answer};
-                    else if (answer < 0)
-                        answer_ = {PopupStatus::Dismissed, 0};
-                }
-                if (m_.lost)
-                    answer_ = {PopupStatus::Dismissed, 0};  // a lost connection chose nothing
-            }
-            if (answer_.status != PopupStatus::Open)
-                takeDown();
-            return answer_;
-        }
-
-    private:
-        // Connects, makes the window and tries the grabs; false while the
-        // server refuses the connection. A menu that cannot be drawn is
-        // dismissed.
-        bool comeUp()
-        {
-            m_.d = XOpenDisplay(nullptr);
-            if (m_.d == nullptr)
-                return false;
-            Display* d = m_.d;
-            ErrorGuard guard(d);
-            XSetIOErrorExitHandler(d, onIoExit, &m_.lost);
-            const int screen = DefaultScreen(d);
-            const Window root = RootWindow(d, screen);
-            m_.font = XLoadQueryFont(d, "fixed");
-            loadedFont_ = m_.font != nullptr;
-            if (!loadedFont_)
-                m_.font = XQueryFont(d, XGContextFromGC(DefaultGC(d, screen)));
-            if (m_.font == nullptr) {
-                answer_ = {PopupStatus::Dismissed, 0};
-                takeDown();
-                return true;
-            }
-
-            int textWidth = 0;
-            for (const PopupItem& item : request_.items)
-                textWidth = std::max(textWidth,
-                    XTextWidth(m_.font, item.text.c_str(), static_cast<int>(std::min<size_t>(item.text.size(), 1000))));
-            m_.width
-                = std::min(X11PopupMenu::kTextLeft + textWidth + X11PopupMenu::kTextRight, DisplayWidth(d, screen));
-            m_.height = std::min(X11PopupMenu::itemTop(request_, request_.items.size()) + X11PopupMenu::kMargin,
-                DisplayHeight(d, screen));
-
-            // Just off the cursor, so the release of the click that opened the
-            // menu lands outside it; kept on the screen.
-            Window r, c;
-            int cx = 0, cy = 0, wx, wy;
-            unsigned mask;
-            XQueryPointer(d, root, &r, &c, &cx, &cy, &wx, &wy, &mask);
-            m_.originX = std::clamp(cx + 1, 0, std::max(0, DisplayWidth(d, screen) - m_.width));
-            m_.originY = std::clamp(cy + 1, 0, std::max(0, DisplayHeight(d, screen) - m_.height));
-
-            m_.face = pixelOf(d, 240, 240, 236);
-            m_.text = pixelOf(d, 16, 16, 16);
-            m_.grey = pixelOf(d, 150, 150, 150);
-            m_.highlight = pixelOf(d, 48, 84, 150);
-            m_.highlightText = pixelOf(d, 255, 255, 255);
-            m_.line = pixelOf(d, 120, 120, 120);
-
-            XSetWindowAttributes attributes {};
-            attributes.override_redirect = True;
-            attributes.background_pixel = m_.face;
-            attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
-                | KeyPressMask | StructureNotifyMask;
-            m_.window = XCreateWindow(d, root, m_.originX, m_.originY, static_cast<unsigned>(m_.width),
-                static_cast<unsigned>(m_.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
-            m_.gc = XCreateGC(d, m_.window, 0, nullptr);
-            if (loadedFont_)
-                XSetFont(d, m_.gc, m_.font->fid);
-            XMapRaised(d, m_.window);
-            XSync(d, False);
-
-            // The press that opened the menu left the editor's connection
-            // holding the pointer for as long as the button is down; it lets
-            // go so the menu can track a press-drag-release.
-            x11WindowSystem().yieldPointer();
-            grab();
-            m_.draw();
-            return true;
-        }
-
-        // Another client may hold a grab for a moment, so each poll tries
-        // again until the menu has both; a menu without its grab still works
-        // inside its own window.
-        void grab()
-        {
-            if (pointer_ && keyboard_)
-                return;
-            if (!pointer_)
-                pointer_ = XGrabPointer(m_.d, m_.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                               GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
-                    == GrabSuccess;
-            if (pointer_ && !keyboard_)
-                keyboard_
-                    = XGrabKeyboard(m_.d, m_.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+            colours(line_, face_);
+            const xcb_rectangle_t frame = {
+                0, 0, static_cast<uint16_t>(std::max(0, width_ - 1)), static_cast<uint16_t>(std::max(0, height_ - 1))};
+            xcb_poly_rectangle(c_, window_, gc_, 1, &frame);
         }
 
         void takeDown()
         {
-            Display* d = m_.d;
-            if (d == nullptr)
+            if (c_ == nullptr)
                 return;
-            {
-                ErrorGuard guard(d);
-                if (m_.window != 0) {
-                    XUngrabKeyboard(d, CurrentTime);
-                    XUngrabPointer(d, CurrentTime);
-                    XFreeGC(d, m_.gc);
-                    XDestroyWindow(d, m_.window);
+            if (xcb_connection_has_error(c_) == 0) {
+                // The window goes first, so no client finds the grabs free
+                // while it is still on the screen; its grabs go with it.
+                if (window_ != 0) {
+                    xcb_destroy_window(c_, window_);
+                    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+                    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
                 }
-                if (m_.font != nullptr) {
-                    if (loadedFont_)
-                        XFreeFont(d, m_.font);
-                    else
-                        XFreeFontInfo(nullptr, m_.font, 0);
-                }
-                XCloseDisplay(d);
+                if (gc_ != 0)
+                    xcb_free_gc(c_, gc_);
+                if (font_ != 0)
+                    xcb_close_font(c_, font_);
+                // One round trip: the server has let go of the grabs before
+                // the answer is published.
+                std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
             }
-            m_.d = nullptr;
-            m_.window = 0;
-            m_.gc = nullptr;
-            m_.font = nullptr;
+            xcb_disconnect(c_);
+            c_ = nullptr;
         }
 
-        PopupRequest request_;
-        Menu m_;
-        bool loadedFont_ = false;
+        // Set before the thread starts; read-only afterwards.
+        const PopupRequest request_;
+        const std::string displayName_;
+        int wake_ = -1;
+
+        // Crossing threads.
+        std::thread thread_;
+        std::atomic<bool> stop_ {false};
+        std::atomic<int> status_ {static_cast<int>(PopupStatus::Open)};
+        std::atomic<int32_t> chosen_ {0};
+
+        // The menu's thread only.
+        PopupLayout layout_ {request_};
+        PopupAnswer answer_ {PopupStatus::Open, 0};
+        xcb_connection_t* c_ = nullptr;
+        xcb_screen_t screen_ {};
+        xcb_window_t window_ = 0;
+        xcb_window_t parent_ = 0;
+        xcb_gcontext_t gc_ = 0;
+        xcb_font_t font_ = 0;
+        int ascent_ = 0;
+        int descent_ = 0;
+        int width_ = 1;
+        int height_ = 1;
+        int originX_ = 0;
+        int originY_ = 0;
         bool pointer_ = false;
         bool keyboard_ = false;
-        int connectTries_ = 0;
-        PopupAnswer answer_ {PopupStatus::Open, 0};
+        xcb_keycode_t minKey_ = 0;
+        uint8_t perKey_ = 0;
+        std::vector<xcb_keysym_t> keysyms_;
+        uint32_t face_ = 0, text_ = 0, grey_ = 0, highlight_ = 0, highlightText_ = 0, line_ = 0;
     };
 
 }  // namespace
@@ -390,8 +501,14 @@ std::unique_ptr<IPopupRun> X11PopupMenu::show(const PopupRequest& request)
 {
     if (request.items.empty())
         return nullptr;
-    auto run = std::make_unique<X11PopupRun>(request);
-    run->poll();  // comes up, unless the server refuses for the moment
+    const char* display = std::getenv("DISPLAY");
+    auto run = std::make_unique<X11PopupRun>(request, display != nullptr ? display : "");
+    // The press that opened the menu left the editor's connection holding the
+    // pointer for as long as the button is down; it lets go so the menu can
+    // take it and track a press-drag-release.
+    x11WindowSystem().yieldPointer();
+    if (!run->start())
+        return nullptr;
     return run;
 }
 

@@ -235,6 +235,49 @@ TEST_F(X11Popup, AButtonStillHeldInTheEditorChoosesOnItsRelease)
     XSync(d, False);
 }
 
+// Guards the fault where a menu outlived the window it belongs to, holding the
+// pointer for every client until its caller asked again: hiding the owner's
+// parent (the host's window) takes it away with nobody polling.
+TEST_F(X11Popup, AMenuGoesByItselfWhenItsOwnersWindowIsHidden)
+{
+    const ::Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+    const ::Window editor = XCreateSimpleWindow(d, host, 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(d, editor);
+    XMapWindow(d, host);
+    XSync(d, False);
+    PopupRequest r = sampleMenu();
+    r.owner = editor;
+    const auto grabbed = [&] {
+        const int g = XGrabPointer(
+            d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (g == GrabSuccess)
+            XUngrabPointer(d, CurrentTime);
+        XSync(d, False);
+        return g == AlreadyGrabbed;
+    };
+    // Waits a minute at most for `done`, without polling the menu.
+    const auto waitFor = [](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    moveTo(kX, kY);
+    menu = platform::x11PopupMenu().show(r);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitFor([&] { return menuShown() && grabbed(); }));
+    XUnmapWindow(d, host);
+    XSync(d, False);
+    // Asking for the answer only reads it: the menu is not served by this.
+    EXPECT_TRUE(waitFor([&] { return menu->poll().status != platform::PopupStatus::Open; }));
+    EXPECT_EQ(menu->poll().status, platform::PopupStatus::Dismissed);
+    EXPECT_FALSE(grabbed());
+    EXPECT_FALSE(menuShown());
+    menu.reset();
+    XDestroyWindow(d, host);
+    XSync(d, False);
+}
+
 TEST_F(X11Popup, KeysWalkPastDisabledItems)
 {
     const PopupRequest r = sampleMenu();  // the pointer rests just outside the menu

@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cerrno>
 #include <chrono>
@@ -327,21 +328,79 @@ TEST_F(DialogX11, TheNativeEditorEndsAnOpenDialogToo)
     EXPECT_FALSE(exists(programs.file("answered")));
 }
 
+// A native instance with its editor open in `parent`, for the menu tests.
+class NativeMenuX11 : public DialogX11 {
+protected:
+    static constexpr int kKnobX = 173 + 9, kKnobY = 23 + 9;  // the input level, parameter 0
+
+    void SetUp() override
+    {
+        DialogX11::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NE(library.entry(), nullptr) << library.error();
+        ASSERT_NE(marnoxel.create(), nullptr);
+        marnoxel.message(kOrvaneMsgSampleRate, 0, 44100);
+        marnoxel.menuEntries = {{"Learn", 0}, {"Forget", 0}};
+        native = &marnoxel;
+        marnoxel.message(kOrvaneMsgEditor, 0, static_cast<intptr_t>(parent));
+        idle(5);
+    }
+    void TearDown() override
+    {
+        native = nullptr;
+        marnoxel.destroy();
+        DialogX11::TearDown();
+    }
+    // Whether another client could take the pointer now.
+    bool pointerFree()
+    {
+        const int r = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
+            GrabModeAsync, None, None, CurrentTime);
+        if (r == GrabSuccess)
+            XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return r == GrabSuccess;
+    }
+    // Waits, without idling the host, until `done` holds; false after a minute.
+    template <typename F> static bool waitFor(F done)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!done() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    }
+    // A right click on the knob; true once its menu is up with the pointer grabbed.
+    bool openMenu()
+    {
+        press(3, kKnobX, kKnobY);
+        return waitFor([&] { return shownMenu(display) != 0 && !pointerFree(); });
+    }
+    void key(KeySym sym)
+    {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+    }
+    void clickAt(int rootX, int rootY)
+    {
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+
+    tbtest::NativeModule library {std::string(TB_MODULE_DIR) + "/Tambrell.so"};
+    tbtest::NativeTestHost marnoxel {library.entry()};
+};
+
 // Regression: the native host's parameter menu (a right click on a knob) ran
 // its own event loop inside the host's idle call, and the host's windows froze
 // until the user answered.
-TEST_F(DialogX11, NativeParameterMenuLeavesTheHostFreeAndActsWhenChosen)
+TEST_F(NativeMenuX11, NativeParameterMenuLeavesTheHostFreeAndActsWhenChosen)
 {
-    tbtest::NativeModule library(std::string(TB_MODULE_DIR) + "/Tambrell.so");
-    ASSERT_NE(library.entry(), nullptr) << library.error();
-    tbtest::NativeTestHost marnoxel(library.entry());
-    ASSERT_NE(marnoxel.create(), nullptr);
-    marnoxel.message(kOrvaneMsgSampleRate, 0, 44100);
-    marnoxel.menuEntries = {{"Learn", 0}, {"Forget", 0}};
-    native = &marnoxel;
-    marnoxel.message(kOrvaneMsgEditor, 0, static_cast<intptr_t>(parent));
-    idle(5);
-    const int knobX = 173 + 9, knobY = 23 + 9;  // the input level, parameter 0
+    const int knobX = kKnobX, knobY = kKnobY;
 
     // The user, on a connection of their own: once the menu shows, they read
     // it for a second and pick "Forget", the second row (20 pixels each below
@@ -387,6 +446,56 @@ TEST_F(DialogX11, NativeParameterMenuLeavesTheHostFreeAndActsWhenChosen)
     marnoxel.destroy();
     EXPECT_EQ(shownMenu(display), 0u);
     EXPECT_EQ(marnoxel.callsOf(0, kOrvaneHostMenuChoice).size(), 1u);
+}
+
+// Regression: a host that destroyed its window under an open parameter menu
+// left the menu up, holding the pointer and the keyboard of every client on
+// the display, and a later Return still sent a choice for the gone editor.
+TEST_F(NativeMenuX11, AParentDestroyedUnderAnOpenMenuFreesTheDisplayWithoutAnIdle)
+{
+    ASSERT_TRUE(openMenu());
+    const auto destroyed = Clock::now();
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    ASSERT_TRUE(waitFor([&] { return pointerFree(); }));
+    const auto took = Clock::now() - destroyed;
+    std::printf(
+        "pointer free %.1f ms after the parent went\n", std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(shownMenu(display), 0u);
+
+    key(XK_Return);
+    idle(3);
+    EXPECT_TRUE(marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty());
+    EXPECT_EQ(marnoxel.plug()->editorWindow, 0u);
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kW, kH, 0, 0, 0);  // for TearDown
+}
+
+// Regression: a menu was served only by the host's idle calls, so a host that
+// stopped idling kept the user's whole desktop grabbed.
+TEST_F(NativeMenuX11, AMenuAnswersTheUserWithoutTheHostsIdle)
+{
+    ASSERT_TRUE(openMenu());
+    key(XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return pointerFree() && shownMenu(display) == 0; })) << "Escape";
+
+    ASSERT_TRUE(openMenu());
+    clickAt(kW + 100, kH + 100);
+    EXPECT_TRUE(waitFor([&] { return pointerFree() && shownMenu(display) == 0; })) << "a press elsewhere";
+
+    // A choice made meanwhile reaches the host at its next idle, once.
+    ASSERT_TRUE(openMenu());
+    XWindowAttributes menu {};
+    shownMenu(display, &menu);
+    clickAt(menu.x + 30, menu.y + 2 + 20 + 10);  // "Forget", the second row
+    EXPECT_TRUE(waitFor([&] { return pointerFree() && shownMenu(display) == 0; })) << "a choice";
+    EXPECT_TRUE(marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty());
+    EXPECT_TRUE(idleUntil([&] { return !marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty(); }));
+    idle(2);
+    const auto chosen = marnoxel.callsOf(0, kOrvaneHostMenuChoice);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].index, 0);
+    EXPECT_EQ(chosen[0].value, 1);
 }
 
 TEST_F(DialogX11, WithoutADialogProgramTheBoardSaysSoUntilTheNextClick)

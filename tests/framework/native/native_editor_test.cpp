@@ -112,6 +112,36 @@ TEST_F(NativeEditor, AnOpenMenuGoesWithTheEditorAndThePlugIn)
     EXPECT_TRUE(host.callsOf(0, kOrvaneHostMenuChoice).empty());
 }
 
+// Regression: a host that destroyed its window under an open menu closed the
+// editor but not the menu: the record kept the dead window and the next idle
+// still sent the menu's choice for an editor the host no longer had.
+TEST_F(NativeEditor, AMenuUnderAWindowTheHostDestroyedGoesUnanswered)
+{
+    host.menuEntries = {{"Learn", 0}};
+    popup.pushChoice(1024);  // answers at the idle after the click's
+    click(3, 15, 25);
+    ASSERT_EQ(popup.liveMenus(), 1);
+    ws.destroyParent(77);
+    host.message(kOrvaneMsgEditorIdle);
+    host.message(kOrvaneMsgEditorIdle);
+    EXPECT_TRUE(host.callsOf(0, kOrvaneHostMenuChoice).empty());
+    EXPECT_EQ(popup.liveMenus(), 0);
+    EXPECT_EQ(host.plug()->editorWindow, 0u);
+    host.message(kOrvaneMsgEditor, 0, 78);
+    EXPECT_EQ(host.plug()->editorWindow, ws.nativeHandle(window()));
+
+    // The headless menu, like a real one, goes by itself with its window.
+    platform::ScriptedPopupMenu watching(&ws);
+    watching.pushChoice(platform::ScriptedPopupMenu::kStaysOpen);
+    platform::PopupRequest request;
+    request.owner = host.plug()->editorWindow;
+    request.items = {{"Learn", 1024}};
+    const auto run = watching.show(request);
+    EXPECT_EQ(run->poll().status, platform::PopupStatus::Open);
+    ws.destroyParent(78);
+    EXPECT_EQ(run->poll().status, platform::PopupStatus::Dismissed);
+}
+
 TEST_F(NativeEditor, LeftClickTakesNoFocusAndCloseClearsTheWindow)
 {
     const size_t focusAtOpen = ws.focusGiven.size();
