@@ -81,9 +81,9 @@ void DeviceChannelMappings::restore(const juce::XmlElement& xml)
     // Oldest first, so that each keep() puts the next more recent in front.
     juce::Array<const juce::XmlElement*> entries;
     for (const juce::XmlElement* e : xml.getChildWithTagNameIterator("MAPPINGS"))
-        entries.insert(0, e);
-    for (const juce::XmlElement* e : entries)
-        keep(e->getStringAttribute("device"), *e);
+        entries.add(e);
+    for (int i = entries.size(); --i >= 0;)
+        keep(entries[i]->getStringAttribute("device"), *entries[i]);
 }
 
 ChannelRemappingComponent::ChannelRemappingComponent(juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin,

@@ -1,8 +1,9 @@
 #pragma once
 // The "Settings" dialog's page: JUCE's device selector above one combo box
 // per plug-in channel that picks the device channel feeding a plug-in input
-// or taking a plug-in output. The main window owns the remapper, the device
-// manager and the plug-in; the page only points at them.
+// or taking a plug-in output. The main window owns the remapper, each
+// device's mapping, the device manager and the plug-in; the page only points
+// at them.
 //
 // Thread use: the message thread. The remapper's own lock covers the audio
 // thread's reads.
