@@ -1,5 +1,7 @@
 #include "host/app/KelbrinSettings.h"
 
+#include "host/settings/ChannelMapping.h"
+
 juce::PropertiesFile::Options kelbrinSettingsOptions()
 {
     juce::PropertiesFile::Options options;
@@ -33,20 +35,24 @@ WindowPosition readWindowPosition(const juce::PropertiesFile& settings)
     return {read(settingskey::kWindowX), read(settingskey::kWindowY)};
 }
 
-bool restoreChannelMapping(
-    const juce::PropertiesFile& settings, juce::ChannelRemappingAudioSource& remapper, const juce::String& deviceName)
+void readChannelMappings(const juce::PropertiesFile& settings, DeviceChannelMappings& mappings)
 {
-    const std::unique_ptr<juce::XmlElement> saved = settings.getXmlValue(settingskey::kChannelMappingState);
-    if (!saved || deviceName.isEmpty() || settings.getValue(settingskey::kChannelMappingDeviceName) != deviceName)
-        return false;
-    remapper.restoreFromXml(*saved);
-    return true;
+    if (const std::unique_ptr<juce::XmlElement> all = settings.getXmlValue(settingskey::kChannelMappings))
+        mappings.restore(*all);
+    const juce::String device = settings.getValue(settingskey::kChannelMappingDeviceName);
+    if (const std::unique_ptr<juce::XmlElement> last = settings.getXmlValue(settingskey::kChannelMappingState))
+        mappings.keep(device, *last);
 }
 
-void saveChannelMapping(
-    juce::PropertiesFile& settings, juce::ChannelRemappingAudioSource& remapper, const juce::String& deviceName)
+void writeChannelMappings(
+    juce::PropertiesFile& settings, DeviceChannelMappings& mappings, juce::ChannelRemappingAudioSource& remapper)
 {
-    settings.setValue(settingskey::kChannelMappingDeviceName, deviceName);
-    if (const std::unique_ptr<juce::XmlElement> xml = remapper.createXml())
-        settings.setValue(settingskey::kChannelMappingState, xml.get());
+    mappings.keepCurrent(remapper);
+    if (const juce::XmlElement* last = mappings.find(mappings.device())) {
+        juce::XmlElement state(*last);
+        state.removeAttribute("device");
+        settings.setValue(settingskey::kChannelMappingDeviceName, mappings.device());
+        settings.setValue(settingskey::kChannelMappingState, &state);
+    }
+    settings.setValue(settingskey::kChannelMappings, &mappings.xml());
 }

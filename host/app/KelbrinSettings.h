@@ -15,9 +15,12 @@ inline const char* const kWindowX = "windowX";
 inline const char* const kWindowY = "windowY";
 inline const char* const kChannelMappingState = "channelMappingState";
 inline const char* const kChannelMappingDeviceName = "channelMappingDeviceName";
+inline const char* const kChannelMappings = "channelMappings";
 // Read by the state file choosers, never written.
 inline const char* const kLastStateFile = "lastStateFile";
 }  // namespace settingskey
+
+class DeviceChannelMappings;
 
 juce::PropertiesFile::Options kelbrinSettingsOptions();
 // The settings file in folder instead of the user's (for tests).
@@ -31,10 +34,13 @@ struct WindowPosition {
 // range of screen coordinates.
 WindowPosition readWindowPosition(const juce::PropertiesFile& settings);
 
-// The mapping saved for deviceName is restored only while that device is the
-// one in use; true when it was.
-bool restoreChannelMapping(
-    const juce::PropertiesFile& settings, juce::ChannelRemappingAudioSource& remapper, const juce::String& deviceName);
-// deviceName is empty when no device is open.
-void saveChannelMapping(
-    juce::PropertiesFile& settings, juce::ChannelRemappingAudioSource& remapper, const juce::String& deviceName);
+// Every device's channel mapping: "channelMappings", and the mapping that
+// "channelMappingState" holds for "channelMappingDeviceName" (all that an
+// older settings file has; it wins for its device, as it is the newer one
+// when an older Kelbrin ran last).
+void readChannelMappings(const juce::PropertiesFile& settings, DeviceChannelMappings& mappings);
+// The remapper's mapping is kept as that of mappings.device() first. The
+// two older keys hold that device's mapping; a run that never had a device
+// leaves every mapping as it was.
+void writeChannelMappings(
+    juce::PropertiesFile& settings, DeviceChannelMappings& mappings, juce::ChannelRemappingAudioSource& remapper);

@@ -59,6 +59,10 @@ MainWindow::MainWindow(const juce::String& name, std::unique_ptr<PluginLoadInfo>
         Component::addAndMakeVisible(s);
     }
     setResizable(false, false);
+    deviceNotice_.setFont(juce::Font(13.0f, juce::Font::bold));
+    deviceNotice_.setColour(juce::Label::textColourId, juce::Colour(255, 176, 64));
+    deviceNotice_.setInterceptsMouseClicks(false, false);
+    Component::addChildComponent(deviceNotice_);
 
     const WindowPosition position = readWindowPosition(settings_);
     setBounds(position.x, position.y, 820, 400);
@@ -71,10 +75,11 @@ MainWindow::MainWindow(const juce::String& name, std::unique_ptr<PluginLoadInfo>
         // The limits follow the editor with the title bar around it.
         setResizeLimits(getWidth(), getHeight(), getWidth(), getHeight());
         remapper_ = std::make_unique<juce::ChannelRemappingAudioSource>(plugin_.get(), false);
-        if (devices_)
+        readChannelMappings(settings_, mappings_);
+        if (devices_) {
             resetChannelMapping(*devices_, *remapper_, plugin_.get());
-        juce::AudioIODevice* device = devices_ ? devices_->getCurrentAudioDevice() : nullptr;
-        restoreChannelMapping(settings_, *remapper_, device ? device->getName() : juce::String());
+            mappings_.followDevice(*devices_, *remapper_, plugin_.get());
+        }
         keyboard_.addListener(&plugin_->midiInputCollector());
     }
     buildHelpMenu();
@@ -86,6 +91,11 @@ MainWindow::MainWindow(const juce::String& name, std::unique_ptr<PluginLoadInfo>
     setVisible(true);
     tempo_.setBounds(-1000, 7, 110, 19);
     volume_.setBounds(360, 7, 91, 19);
+    if (devices_ && remapper_) {
+        devices_->addChangeListener(this);
+        startTimer(500);
+        followAudioDevice(false);
+    }
     if (plugin_)
         plugin_->setDeviceManager(devices_);
     else if (error.isNotEmpty())
@@ -95,12 +105,12 @@ MainWindow::MainWindow(const juce::String& name, std::unique_ptr<PluginLoadInfo>
 
 MainWindow::~MainWindow()
 {
+    stopTimer();
+    if (devices_)
+        devices_->removeChangeListener(this);
     removeContent();
     if (remapper_) {
-        juce::AudioIODevice* device = devices_ ? devices_->getCurrentAudioDevice() : nullptr;
-        // No device: the name is empty rather than a stale one, so a mapping
-        // made for another device is never restored for it.
-        saveChannelMapping(settings_, *remapper_, device ? device->getName() : juce::String());
+        writeChannelMappings(settings_, mappings_, *remapper_);
         remapper_.reset();
     }
     if (plugin_) {
@@ -151,6 +161,58 @@ void MainWindow::resized()
     tapButton_.setBounds(-1000, y, 50, 19);
     tempo_.setBounds(-1000, y, 110, 19);
     volume_.setBounds(360, y, 91, 19);
+    // Up to the minimise and close buttons.
+    deviceNotice_.setBounds(459, y, std::max(0, getWidth() - 3 * getTitleBarHeight() - 459), 19);
+}
+
+void MainWindow::changeListenerCallback(juce::ChangeBroadcaster*) { followAudioDevice(false); }
+
+// Polled as well: not every device type says when it ends.
+void MainWindow::timerCallback() { followAudioDevice(true); }
+
+void MainWindow::followAudioDevice(bool tick)
+{
+    juce::AudioIODevice* device = devices_->getCurrentAudioDevice();
+    const juce::AudioDeviceManager::AudioDeviceSetup setup = devices_->getAudioDeviceSetup();
+    // Every channel switched off in the settings is silence by choice.
+    const bool silencedByChoice = setup.inputChannels.isZero() && setup.outputChannels.isZero();
+    const bool stopped = device != nullptr && !device->isPlaying() && !silencedByChoice;
+    if (tick)
+        stoppedTicks_ = stopped ? stoppedTicks_ + 1 : 0;
+    // Stopped on its own (a JACK server that ended, a card unplugged), and
+    // seen so on two ticks, when the device's own thread has long left it:
+    // closed, so that choosing it in the settings, the same one included,
+    // opens it again; an open settings page shows it gone.
+    if (stopped && stoppedTicks_ >= 2) {
+        stoppedTicks_ = 0;
+        lostSetup_ = setup;
+        devices_->closeAudioDevice();
+        devices_->sendChangeMessage();
+        device = nullptr;
+    }
+    const bool playing = device != nullptr && device->isPlaying();
+    if (playing && lostSetup_)
+        reopenWholeLostDevice();
+    mappings_.followDevice(*devices_, *remapper_, plugin_.get());
+    deviceNotice_.setText(
+        lostSetup_ ? "No sound: audio device stopped" : "No sound: no audio device plays", juce::dontSendNotification);
+    deviceNotice_.setVisible(!playing);
+}
+
+// The settings page offers a device's output and input apart, and shows
+// neither once it was closed: choosing one half of the device that stopped
+// opens it whole again, as it played before.
+void MainWindow::reopenWholeLostDevice()
+{
+    const juce::AudioDeviceManager::AudioDeviceSetup lost = *lostSetup_;
+    lostSetup_.reset();
+    const juce::AudioDeviceManager::AudioDeviceSetup chosen = devices_->getAudioDeviceSetup();
+    const bool outputOnly = chosen.inputDeviceName.isEmpty() && chosen.outputDeviceName == lost.outputDeviceName;
+    const bool inputOnly = chosen.outputDeviceName.isEmpty() && chosen.inputDeviceName == lost.inputDeviceName;
+    if (!(outputOnly || inputOnly) || lost.inputDeviceName.isEmpty() || lost.outputDeviceName.isEmpty())
+        return;
+    if (devices_->setAudioDeviceSetup(lost, true).isNotEmpty())
+        devices_->setAudioDeviceSetup(chosen, true);  // the half that was chosen, then
 }
 
 void MainWindow::buttonClicked(juce::Button* button)
@@ -291,7 +353,7 @@ void MainWindow::showSettingsDialog()
 {
     if (!devices_ || !remapper_)
         return;
-    CombinedAudioPropertiesPage page(*devices_, *remapper_, plugin_.get());
+    CombinedAudioPropertiesPage page(*devices_, *remapper_, plugin_.get(), mappings_);
     page.setSize(CombinedAudioPropertiesPage::kWidth, CombinedAudioPropertiesPage::kHeight);
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned(&page);

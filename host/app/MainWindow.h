@@ -6,17 +6,23 @@
 // Thread use: the message thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "framework/vst/host/PluginModule.h"
 #include "host/app/TapTempo.h"
+#include "host/settings/ChannelMapping.h"
 #include "host/util/QKOsUtilLib.h"
 
 class OVPlugin;
 
-class MainWindow : public juce::DocumentWindow, public juce::Button::Listener, public juce::Slider::Listener {
+class MainWindow : public juce::DocumentWindow,
+                   public juce::Button::Listener,
+                   public juce::Slider::Listener,
+                   private juce::ChangeListener,
+                   private juce::Timer {
 public:
     enum OptionsId { kAudioSettings = 1, kSaveState = 2, kLoadState = 3, kQuit = 5 };
 
@@ -54,18 +60,31 @@ public:
     juce::Slider& volumeSlider() { return volume_; }
     juce::TextButton& tapButton() { return tapButton_; }
     const juce::PopupMenu& helpMenu() const { return helpMenu_; }
+    // The title bar's line that says no sound plays: no audio device could
+    // be opened, or the one in use stopped. Hidden while a device plays.
+    const juce::Label& deviceNotice() const { return deviceNotice_; }
 
 private:
     void buildHelpMenu();
     void showIconOnDesktop();
     void reportManualNotOpened(const juce::String& why);
     juce::File lastStateFile() const;
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    void followAudioDevice(bool tick);
+    void reopenWholeLostDevice();
 
     juce::PropertiesFile& settings_;
     juce::AudioDeviceManager* devices_;
     std::unique_ptr<PluginLoadInfo> loadInfo_;
     std::unique_ptr<OVPlugin> plugin_;
     std::unique_ptr<juce::ChannelRemappingAudioSource> remapper_;
+    DeviceChannelMappings mappings_;
+    // The setup of a device that stopped playing on its own, until a device
+    // plays again.
+    std::optional<juce::AudioDeviceManager::AudioDeviceSetup> lostSetup_;
+    int stoppedTicks_ = 0;
+    juce::Label deviceNotice_;
     juce::TextButton optionsButton_ {"Options"};
     juce::TextButton helpButton_ {"Help"};
     juce::TextButton tapButton_ {"TAP"};

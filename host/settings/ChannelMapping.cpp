@@ -28,14 +28,71 @@ void resetChannelMapping(
         remapper.setOutputChannelMapping(i, i);
 }
 
+bool DeviceChannelMappings::followDevice(
+    juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin)
+{
+    const juce::String name = currentDeviceName(devices);
+    if (name.isEmpty() || name == device_)
+        return false;
+    keepCurrent(remapper);
+    resetChannelMapping(devices, remapper, plugin);
+    if (const juce::XmlElement* saved = find(name))
+        remapper.restoreFromXml(*saved);
+    device_ = name;
+    return true;
+}
+
+void DeviceChannelMappings::keepCurrent(juce::ChannelRemappingAudioSource& remapper)
+{
+    if (device_.isEmpty())
+        return;
+    if (const std::unique_ptr<juce::XmlElement> xml = remapper.createXml())
+        keep(device_, *xml);
+}
+
+void DeviceChannelMappings::keep(const juce::String& deviceName, const juce::XmlElement& mapping)
+{
+    if (deviceName.isEmpty() || !mapping.hasTagName("MAPPINGS"))
+        return;
+    for (juce::XmlElement* e : store_.getChildWithTagNameIterator("MAPPINGS"))
+        if (e->getStringAttribute("device") == deviceName) {
+            store_.removeChildElement(e, true);
+            break;
+        }
+    auto* entry = new juce::XmlElement(mapping);
+    entry->setAttribute("device", deviceName);
+    store_.prependChildElement(entry);
+    while (store_.getNumChildElements() > kMaxDevices)
+        store_.removeChildElement(store_.getChildElement(kMaxDevices), true);
+}
+
+const juce::XmlElement* DeviceChannelMappings::find(const juce::String& deviceName) const
+{
+    for (const juce::XmlElement* e : store_.getChildWithTagNameIterator("MAPPINGS"))
+        if (e->getStringAttribute("device") == deviceName)
+            return e;
+    return nullptr;
+}
+
+void DeviceChannelMappings::restore(const juce::XmlElement& xml)
+{
+    if (!xml.hasTagName(store_.getTagName()))
+        return;
+    // Oldest first, so that each keep() puts the next more recent in front.
+    juce::Array<const juce::XmlElement*> entries;
+    for (const juce::XmlElement* e : xml.getChildWithTagNameIterator("MAPPINGS"))
+        entries.add(e);
+    for (int i = entries.size(); --i >= 0;)
+        keep(entries[i]->getStringAttribute("device"), *entries[i]);
+}
+
 ChannelRemappingComponent::ChannelRemappingComponent(juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin,
-    juce::AudioDeviceManager& devices, const juce::StringArray& inputNames, const juce::StringArray& outputNames)
+    juce::AudioDeviceManager& devices, DeviceChannelMappings& mappings, const juce::StringArray& inputNames,
+    const juce::StringArray& outputNames)
     : remapper_(remapper)
     , plugin_(plugin)
     , devices_(devices)
-    // The mapping was set up for the device in use: a change message that
-    // keeps the device keeps the mapping.
-    , deviceName_(currentDeviceName(devices))
+    , mappings_(mappings)
     , inputNames_(inputNames)
     , outputNames_(outputNames)
 {
@@ -87,11 +144,9 @@ void ChannelRemappingComponent::comboBoxChanged(juce::ComboBox* box)
 
 void ChannelRemappingComponent::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    const juce::String name = currentDeviceName(devices_);
-    if (name != deviceName_) {
-        deviceName_ = name;
-        resetChannelMapping(devices_, remapper_, plugin_);
-    }
+    // The main window follows the device too; whichever hears first moves
+    // the mapping, the other finds it done.
+    mappings_.followDevice(devices_, remapper_, plugin_);
     rebuildMappingRows();
 }
 
@@ -155,8 +210,8 @@ juce::StringArray distinctRowNames(const juce::StringArray& names)
     return rows;
 }
 
-CombinedAudioPropertiesPage::CombinedAudioPropertiesPage(
-    juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin)
+CombinedAudioPropertiesPage::CombinedAudioPropertiesPage(juce::AudioDeviceManager& devices,
+    juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin, DeviceChannelMappings& mappings)
 {
     // The page lies on the dialog's light grey: its labels and headings dark
     // on it, as the toolkit's older look drew them, not the white of its
@@ -179,7 +234,7 @@ CombinedAudioPropertiesPage::CombinedAudioPropertiesPage(
         outputs.add(name.isNotEmpty() ? name : "Output " + juce::String(o + 1));
     }
     mapping_ = std::make_unique<ChannelRemappingComponent>(
-        remapper, plugin, devices, distinctRowNames(inputs), distinctRowNames(outputs));
+        remapper, plugin, devices, mappings, distinctRowNames(inputs), distinctRowNames(outputs));
     addAndMakeVisible(*mapping_);
 }
 

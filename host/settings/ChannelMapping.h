@@ -1,8 +1,9 @@
 #pragma once
 // The "Settings" dialog's page: JUCE's device selector above one combo box
 // per plug-in channel that picks the device channel feeding a plug-in input
-// or taking a plug-in output. The main window owns the remapper, the device
-// manager and the plug-in; the page only points at them.
+// or taking a plug-in output. The main window owns the remapper, each
+// device's mapping, the device manager and the plug-in; the page only points
+// at them.
 //
 // Thread use: the message thread. The remapper's own lock covers the audio
 // thread's reads.
@@ -21,10 +22,40 @@ void resetChannelMapping(
 // three or more as " 1", " 2", ...; other names stay as they are.
 juce::StringArray distinctRowNames(const juce::StringArray& names);
 
+// The mapping the user made for each audio device, by the device's name, so
+// that a start without the device, or on another one, loses none of them.
+// The remapper holds the mapping of device(); the others wait here.
+class DeviceChannelMappings {
+public:
+    // How many devices are remembered; the least recently used goes first.
+    static constexpr int kMaxDevices = 16;
+
+    // When another device than device() is open, device()'s mapping is kept
+    // and the new device's own (or the default) goes to the remapper. With
+    // no device open the remapper keeps what it has: a lost device that
+    // comes back plays through the same mapping. True when it changed.
+    bool followDevice(juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin);
+    const juce::String& device() const { return device_; }
+    // The remapper's mapping as device()'s, before the mappings are stored.
+    void keepCurrent(juce::ChannelRemappingAudioSource& remapper);
+    // The remapper's XML ("MAPPINGS") as the mapping of deviceName.
+    void keep(const juce::String& deviceName, const juce::XmlElement& mapping);
+    const juce::XmlElement* find(const juce::String& deviceName) const;
+    // "CHANNELMAPPINGS": one "MAPPINGS" element per device, with its name
+    // in "device", the most recently used first.
+    const juce::XmlElement& xml() const { return store_; }
+    void restore(const juce::XmlElement& xml);
+
+private:
+    juce::String device_;
+    juce::XmlElement store_ {"CHANNELMAPPINGS"};
+};
+
 class ChannelRemappingComponent : public juce::Component, public juce::ComboBox::Listener, public juce::ChangeListener {
 public:
     ChannelRemappingComponent(juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin,
-        juce::AudioDeviceManager& devices, const juce::StringArray& inputNames, const juce::StringArray& outputNames);
+        juce::AudioDeviceManager& devices, DeviceChannelMappings& mappings, const juce::StringArray& inputNames,
+        const juce::StringArray& outputNames);
     ~ChannelRemappingComponent() override;
 
     int getRequiredHeight() const;
@@ -43,7 +74,7 @@ private:
     juce::ChannelRemappingAudioSource& remapper_;
     OVPlugin* plugin_;
     juce::AudioDeviceManager& devices_;
-    juce::String deviceName_;
+    DeviceChannelMappings& mappings_;
     juce::StringArray inputNames_;
     juce::StringArray outputNames_;
     juce::OwnedArray<juce::ComboBox> inputBoxes_;
@@ -56,8 +87,8 @@ public:
     static constexpr int kWidth = 620;
     static constexpr int kHeight = 550;
 
-    CombinedAudioPropertiesPage(
-        juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin);
+    CombinedAudioPropertiesPage(juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper,
+        OVPlugin* plugin, DeviceChannelMappings& mappings);
     ~CombinedAudioPropertiesPage() override;
     void resized() override;
     ChannelRemappingComponent& mapping() { return *mapping_; }

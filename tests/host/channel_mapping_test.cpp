@@ -87,11 +87,14 @@ TEST(ChannelMapping, CombosOfferNoneAndTheDeviceChannelsAndFollowTheCard)
 
     juce::ToneGeneratorAudioSource tone;
     juce::ChannelRemappingAudioSource remapper(&tone, false);
+    DeviceChannelMappings mappings;
+    EXPECT_TRUE(mappings.followDevice(devices, remapper, nullptr));  // as the main window does
     remapper.setNumberOfChannelsToProduce(2);
     remapper.setInputChannelMapping(0, 2);
     remapper.setInputChannelMapping(1, 7);  // beyond the card: shown as none
     remapper.setOutputChannelMapping(0, 1);
-    ChannelRemappingComponent page(remapper, nullptr, devices, {"Left In", "Right In"}, {"Left Out", "Right Out"});
+    ChannelRemappingComponent page(
+        remapper, nullptr, devices, mappings, {"Left In", "Right In"}, {"Left Out", "Right Out"});
 
     ASSERT_EQ(page.inputBoxes().size(), 2);
     ASSERT_EQ(page.outputBoxes().size(), 2);
@@ -107,7 +110,8 @@ TEST(ChannelMapping, CombosOfferNoneAndTheDeviceChannelsAndFollowTheCard)
     EXPECT_EQ(remapper.getRemappedOutputChannel(0), -1);
 
     // A change message that keeps the card keeps the mapping; another card
-    // starts again from channel i to channel i with its own names.
+    // starts from channel i to channel i with its own names, and the first
+    // card, chosen again, brings its mapping back.
     page.changeListenerCallback(&devices);
     EXPECT_EQ(remapper.getRemappedInputChannel(0), 2);
     juce::AudioDeviceManager::AudioDeviceSetup setup = devices.getAudioDeviceSetup();
@@ -118,6 +122,16 @@ TEST(ChannelMapping, CombosOfferNoneAndTheDeviceChannelsAndFollowTheCard)
     EXPECT_EQ(remapper.getRemappedOutputChannel(1), 1);
     EXPECT_EQ(itemsOf(*page.outputBoxes()[1]), juce::StringArray({"<< none >>", "B out 1", "B out 2"}));
     EXPECT_EQ(page.inputBoxes()[1]->getText(), "<< none >>");
+    setup.outputDeviceName = setup.inputDeviceName = "Card A";
+    ASSERT_EQ(devices.setAudioDeviceSetup(setup, true), "");
+    page.changeListenerCallback(&devices);
+    EXPECT_EQ(remapper.getRemappedInputChannel(0), 2);
+    EXPECT_EQ(remapper.getRemappedInputChannel(1), 0);
+    EXPECT_EQ(page.outputBoxes()[0]->getText(), "<< none >>");
+    // One guitar in stereo: the same device input feeds both plug-in inputs.
+    page.inputBoxes()[0]->setSelectedItemIndex(1, juce::sendNotificationSync);
+    EXPECT_EQ(remapper.getRemappedInputChannel(0), 0);
+    EXPECT_EQ(remapper.getRemappedInputChannel(1), 0);
 }
 
 }  // namespace

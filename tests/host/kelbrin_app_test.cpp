@@ -11,6 +11,7 @@
 #include "host/app/KelbrinSettings.h"
 #include "host/app/ProgramFolder.h"
 #include "host/app/TapTempo.h"
+#include "host/settings/ChannelMapping.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -99,31 +100,43 @@ TEST_F(SettingsTest, LinuxFileAndWindowPositionRange)
     EXPECT_EQ(readWindowPosition(*settings).y, 100);
 }
 
-TEST_F(SettingsTest, MappingRestoredOnlyForTheSameDevice)
+// A settings file of an older Kelbrin holds one mapping and its device's
+// name; it is read as that device's mapping, a run that never had a device
+// leaves it so, and each device keeps its own.
+TEST_F(SettingsTest, MappingsKeptPerDeviceAndReadFromAnOlderFile)
 {
     ASSERT_TRUE(folder.getFile().createDirectory());
     settings = openKelbrinSettings(folder.getFile());
-    juce::ToneGeneratorAudioSource tone;
-    juce::ChannelRemappingAudioSource saved(&tone, false);
-    saved.setNumberOfChannelsToProduce(2);
-    saved.setInputChannelMapping(0, 1);
-    saved.setInputChannelMapping(1, -1);
-    saved.setOutputChannelMapping(0, 3);
-    saveChannelMapping(*settings, saved, "Card A");
+    settings->setValue(settingskey::kChannelMappingDeviceName, "Card A");
+    settings->setValue(settingskey::kChannelMappingState, "<MAPPINGS inputs=\"1 1\" outputs=\"0 3\"/>");
     ASSERT_TRUE(settings->save());
     settings = reopen();
 
-    juce::ChannelRemappingAudioSource other(&tone, false);
-    EXPECT_FALSE(restoreChannelMapping(*settings, other, "Card B"));
-    EXPECT_FALSE(restoreChannelMapping(*settings, other, ""));
-    EXPECT_EQ(other.getRemappedInputChannel(0), -1);
-    EXPECT_TRUE(restoreChannelMapping(*settings, other, "Card A"));
-    EXPECT_EQ(other.getRemappedInputChannel(0), 1);
-    EXPECT_EQ(other.getRemappedOutputChannel(0), 3);
+    juce::ToneGeneratorAudioSource tone;
+    juce::ChannelRemappingAudioSource remapper(&tone, false);
+    DeviceChannelMappings mappings;
+    readChannelMappings(*settings, mappings);
+    EXPECT_EQ(mappings.find("Card B"), nullptr);
+    ASSERT_NE(mappings.find("Card A"), nullptr);
+    EXPECT_EQ(mappings.find("Card A")->getStringAttribute("inputs"), "1 1");
+    mappings.keep("Card B", juce::XmlElement("MAPPINGS"));
+    writeChannelMappings(*settings, mappings, remapper);  // no device this run
+    ASSERT_TRUE(settings->save());
+    settings = reopen();
+    EXPECT_EQ(settings->getValue(settingskey::kChannelMappingDeviceName), "Card A");
+    DeviceChannelMappings again;
+    readChannelMappings(*settings, again);
+    ASSERT_NE(again.find("Card A"), nullptr);
+    EXPECT_EQ(again.find("Card A")->getStringAttribute("outputs"), "0 3");
+    EXPECT_NE(again.find("Card B"), nullptr);
 
-    // No device at close: an empty name, never the last device's.
-    saveChannelMapping(*settings, other, {});
-    EXPECT_EQ(settings->getValue(settingskey::kChannelMappingDeviceName), "");
+    // A bounded list: the least recently used device goes ("Card A", as
+    // the older keys' device, counts as the last one used).
+    for (int i = 1; i < DeviceChannelMappings::kMaxDevices; ++i)
+        again.keep("Card " + juce::String(i), juce::XmlElement("MAPPINGS"));
+    EXPECT_EQ(again.xml().getNumChildElements(), DeviceChannelMappings::kMaxDevices);
+    EXPECT_EQ(again.find("Card B"), nullptr);
+    EXPECT_NE(again.find("Card A"), nullptr);
 }
 
 }  // namespace

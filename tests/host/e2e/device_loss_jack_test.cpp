@@ -1,0 +1,339 @@
+// Kelbrin's main window on a JACK server of the test's own (dummy backend),
+// stopped and started again under it, with the recording stub plug-in,
+// which passes each input to its output. A JACK client of the test plays a
+// sine into Kelbrin's second input only and listens to both outputs: it
+// hears the sine on both only through the user's mapping, which feeds both
+// plug-in inputs from device input 2 (one guitar, played in stereo).
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "host/app/KelbrinSettings.h"
+#include "host/app/MainWindow.h"
+#include "host/settings/ChannelMapping.h"
+#include "tests/vstmodule/RecordingStub.h"
+
+extern char** environ;
+
+namespace {
+
+int ignoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// A minute for anything the machine may be slow to do.
+bool waitFor(const std::function<bool()>& condition)
+{
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until;) {
+        if (condition())
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    return condition();
+}
+
+class JackServer {
+public:
+    explicit JackServer(std::string name)
+        : name_(std::move(name))
+    {
+    }
+    ~JackServer() { stop(); }
+    const std::string& name() const { return name_; }
+    bool start()
+    {
+        std::string program = "jackd", n = "-n", rt = "--no-realtime", d = "-d", dummy = "dummy", r = "-r",
+                    rate = "48000", p = "-p", period = "256";
+        char* argv[] = {program.data(), n.data(), name_.data(), rt.data(), d.data(), dummy.data(), r.data(),
+            rate.data(), p.data(), period.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            pid_ = -1;
+            return false;
+        }
+        // Up once a client gets in.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             std::chrono::steady_clock::now() < until && waitpid(pid_, nullptr, WNOHANG) == 0;) {
+            jack_status_t status {};
+            if (jack_client_t* c = jack_client_open("tb-ready",
+                    static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, name_.c_str())) {
+                jack_client_close(c);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        stop();
+        return false;
+    }
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             waitpid(pid_, nullptr, WNOHANG) == 0;) {
+            if (std::chrono::steady_clock::now() > until) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+    }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+// Plays a sine into Kelbrin:in_2 and keeps the loudest sample that comes
+// back from each of Kelbrin:out_1 and out_2.
+class Probe {
+public:
+    ~Probe() { close(); }
+    bool open(const std::string& server)
+    {
+        close();
+        jack_status_t status {};
+        client_ = jack_client_open(
+            "tb-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server.c_str());
+        if (!client_)
+            return false;
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        for (int c = 0; c < 2; ++c)
+            in_[c] = jack_port_register(
+                client_, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Probe::process, this);
+        return out_ && in_[0] && in_[1] && jack_activate(client_) == 0;
+    }
+    void close()
+    {
+        if (client_)
+            jack_client_close(client_);
+        client_ = nullptr;
+    }
+    // Kelbrin's ports come and go with its device: wired again each time.
+    bool hears()
+    {
+        const std::string self = jack_get_client_name(client_);
+        jack_connect(client_, (self + ":out").c_str(), "Kelbrin:in_2");
+        bool both = true;
+        for (int c = 0; c < 2; ++c) {
+            const std::string n = std::to_string(c + 1);
+            jack_connect(client_, ("Kelbrin:out_" + n).c_str(), (self + ":in_" + n).c_str());
+            both = peak_[c].exchange(0.0f) > 0.2f && both;
+        }
+        return both;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* arg)
+    {
+        auto* p = static_cast<Probe*>(arg);
+        auto* out = static_cast<float*>(jack_port_get_buffer(p->out_, frames));
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            out[i] = static_cast<float>(0.25 * std::sin(p->phase_));
+            p->phase_ += 2.0 * 3.14159265358979323846 * 1000.0 / 48000.0;
+        }
+        for (int c = 0; c < 2; ++c) {
+            const auto* in = static_cast<const float*>(jack_port_get_buffer(p->in_[c], frames));
+            float peak = p->peak_[c].load();
+            for (jack_nframes_t i = 0; i < frames; ++i)
+                peak = std::max(peak, std::fabs(in[i]));
+            p->peak_[c].store(peak);
+        }
+        return 0;
+    }
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_port_t* in_[2] = {};
+    double phase_ = 0.0;
+    std::atomic<float> peak_[2] = {};
+};
+
+// Kelbrin's own start and end around the main window, on the settings in
+// folder: the saved device, the window, the player; at the end the device
+// setup and the settings are written.
+class Kelbrin {
+public:
+    explicit Kelbrin(const juce::File& folder)
+        : settings_(openKelbrinSettings(folder))
+    {
+        const std::unique_ptr<juce::XmlElement> saved = settings_->getXmlValue(settingskey::kAudioDeviceSetup);
+        (void)devices_.initialise(256, 256, saved.get(), true);
+        devices_.addAudioCallback(&player_);
+        auto info = loadPluginModule(TB_RECORDING_VST_MODULE, 256, 48000.0);
+        if (info)
+            *reinterpret_cast<RecordingStubState* (*)()>(info->module->symbol("tbRecordingStub"))()
+                = RecordingStubState {};
+        window_ = std::make_unique<MainWindow>("Tambrell", std::move(info), &devices_, *settings_);
+        player_.setSource(window_->remapper());
+    }
+    ~Kelbrin()
+    {
+        player_.setSource(nullptr);
+        devices_.removeAudioCallback(&player_);
+        window_.reset();
+        if (const std::unique_ptr<juce::XmlElement> state = devices_.createStateXml())
+            settings_->setValue(settingskey::kAudioDeviceSetup, state.get());
+        devices_.closeAudioDevice();
+        settings_->saveIfNeeded();
+    }
+    MainWindow& window() { return *window_; }
+    // For a failure's message.
+    std::string describe()
+    {
+        const juce::AudioDeviceManager::AudioDeviceSetup setup = devices_.getAudioDeviceSetup();
+        juce::AudioIODevice* device = devices_.getCurrentAudioDevice();
+        return ("output \"" + setup.outputDeviceName + "\", input \"" + setup.inputDeviceName + "\", device "
+            + (device ? device->getName() + (device->isPlaying() ? " playing" : " stopped") : juce::String("none"))
+            + ", notice \"" + window_->deviceNotice().getText() + "\"")
+            .toStdString();
+    }
+    bool hasDevice() const { return devices_.getCurrentAudioDevice() != nullptr; }
+    // Playing both ways, with the notice gone.
+    bool playing()
+    {
+        juce::AudioIODevice* device = devices_.getCurrentAudioDevice();
+        const juce::AudioDeviceManager::AudioDeviceSetup setup = devices_.getAudioDeviceSetup();
+        return device != nullptr && device->isPlaying() && setup.inputDeviceName.isNotEmpty()
+            && setup.outputDeviceName.isNotEmpty() && !window_->deviceNotice().isVisible();
+    }
+
+private:
+    std::unique_ptr<juce::PropertiesFile> settings_;
+    juce::AudioDeviceManager devices_;
+    juce::AudioSourcePlayer player_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+// The combo box that the settings page labels text.
+juce::ComboBox* labelledBox(juce::Component& root, const juce::String& text)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (auto* label = dynamic_cast<juce::Label*>(child); label && label->getText() == text)
+            if (auto* box = dynamic_cast<juce::ComboBox*>(label->getAttachedComponent()))
+                return box;
+        if (juce::ComboBox* box = labelledBox(*child, text))
+            return box;
+    }
+    return nullptr;
+}
+
+// Options > "Audio Settings...", the device chosen as the output, as a user
+// does once the server is back; true when the page offered it.
+bool chooseOutputInSettings(MainWindow& window, const juce::String& device)
+{
+    bool chosen = false;
+    juce::MessageManager::callAsync([&] {
+        auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+        juce::ComboBox* box = dialog ? labelledBox(*dialog, "Output:") : nullptr;
+        for (int i = 0; box && i < box->getNumItems() && !chosen; ++i)
+            if (box->getItemText(i) == device) {
+                box->setSelectedId(box->getItemId(i), juce::sendNotificationSync);
+                chosen = true;
+            }
+        if (dialog)
+            dialog->exitModalState(0);
+    });
+    window.handleOptionsItem(MainWindow::kAudioSettings);
+    return chosen;
+}
+
+// Regressions: a start without the device wrote an empty device name over
+// the mapping, so the next start with it lost the mapping; a server that
+// ended left the window silent without a word, and choosing the same device
+// in the settings again did nothing.
+TEST(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBackWithIt)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::XWindowSystem::getInstance();
+    juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
+    JackServer server("tb-device-" + std::to_string(getpid()));
+    struct ServerVariable {
+        ServerVariable(const std::string& name) { setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); }
+        ~ServerVariable() { unsetenv("JACK_DEFAULT_SERVER"); }
+    } variable(server.name());
+    juce::TemporaryFile temp;
+    const juce::File folder = temp.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    {
+        // As an older Kelbrin left it: plug-in inputs 1 and 2 from device input 2.
+        auto settings = openKelbrinSettings(folder);
+        settings->setValue(settingskey::kAudioDeviceSetup,
+            "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" "
+            "audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"256\"/>");
+        settings->setValue(settingskey::kChannelMappingDeviceName, "system");
+        settings->setValue(settingskey::kChannelMappingState, "<MAPPINGS inputs=\"1 1\" outputs=\"0 1\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+
+    {
+        Kelbrin noServer(folder);
+        EXPECT_TRUE(noServer.window().deviceNotice().isVisible());
+        EXPECT_EQ(noServer.window().deviceNotice().getText(), "No sound: no audio device plays");
+    }
+    {
+        auto settings = openKelbrinSettings(folder);
+        DeviceChannelMappings kept;
+        readChannelMappings(*settings, kept);
+        ASSERT_NE(kept.find("system"), nullptr) << settings->getFile().loadFileAsString();
+        EXPECT_EQ(kept.find("system")->getStringAttribute("inputs"), "1 1");
+    }
+
+    ASSERT_TRUE(server.start()) << "jackd could not be started";
+    Probe probe;
+    ASSERT_TRUE(waitFor([&] { return probe.open(server.name()); }));
+    Kelbrin kelbrin(folder);
+    MainWindow& window = kelbrin.window();
+    // JACK now and then refuses a client while other servers start and stop
+    // on the machine: the device is then chosen in the settings, as a user
+    // would, until it plays.
+    int choices = 0;
+    auto playsOrIsChosen = [&] {
+        if (!kelbrin.hasDevice() && choices < 5) {
+            ++choices;
+            chooseOutputInSettings(window, "system");
+        }
+        return kelbrin.playing();
+    };
+    EXPECT_TRUE(waitFor(playsOrIsChosen)) << kelbrin.describe();
+    EXPECT_TRUE(waitFor([&] { return probe.hears(); })) << "no sound through the mapping";
+
+    probe.close();
+    server.stop();
+    EXPECT_TRUE(waitFor([&] { return window.deviceNotice().isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return window.deviceNotice().getText() == "No sound: audio device stopped"; }));
+
+    ASSERT_TRUE(server.start()) << "jackd could not be started again";
+    ASSERT_TRUE(waitFor([&] { return probe.open(server.name()); }));
+    chooseOutputInSettings(window, "system");  // the same device as before
+    choices = 1;
+    EXPECT_TRUE(waitFor(playsOrIsChosen)) << kelbrin.describe() << " after " << choices << " choices";
+    EXPECT_TRUE(waitFor([&] { return probe.hears(); })) << "no sound through the mapping after the device came back";
+    EXPECT_EQ(window.remapper()->getRemappedInputChannel(0), 1);
+}
+
+}  // namespace
