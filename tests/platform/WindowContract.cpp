@@ -85,6 +85,15 @@ public:
         }
         return false;
     }
+    // The pixel shown at (x, y) once it is `want`, else the last one read. The
+    // backend may draw on a connection of its own, which a display server can
+    // serve after the driver's later request.
+    uint32_t pixelOnceShown(WindowId w, int32_t x, int32_t y, uint32_t want)
+    {
+        uint32_t px = 0;
+        pumpUntil([&] { return driver->readPixel(w, x, y, px) && px == want; });
+        return px;
+    }
     std::unique_ptr<contract::Driver> driver;
     platform::IWindowSystem* ws;
     Recorder rec;
@@ -175,7 +184,7 @@ TEST_P(WindowContract, ShowsPresentedRectanglesTopDownAndOpaque)
         for (int32_t x = 0; x < 64; ++x)
             bb.at(x, y) = pattern(x, y) | 0x01000000u;  // the fourth byte is never alpha
     ASSERT_EQ(f.ws->present(w, bb.source(), 0, 0, 64, 48, 0, 0), PresentStatus::Ok);
-    f.driver->wait(10);
+    ASSERT_EQ(f.pixelOnceShown(w, 63, 47, pattern(63, 47)), pattern(63, 47));
     uint32_t px = 0;
     for (auto [x, y] : {std::pair {0, 0}, {63, 0}, {0, 47}, {31, 20}, {63, 47}}) {
         ASSERT_TRUE(f.driver->readPixel(w, x, y, px));
@@ -187,9 +196,7 @@ TEST_P(WindowContract, ShowsPresentedRectanglesTopDownAndOpaque)
         p = 0x00FF0000u;
     red.at(2, 3) = 0x000000FFu;
     ASSERT_EQ(f.ws->present(w, red.source(), 10, 5, 8, 4, 2, 3), PresentStatus::Ok);
-    f.driver->wait(10);
-    ASSERT_TRUE(f.driver->readPixel(w, 10, 5, px));
-    EXPECT_EQ(px, 0x0000FFu);
+    EXPECT_EQ(f.pixelOnceShown(w, 10, 5, 0x0000FFu), 0x0000FFu);
     ASSERT_TRUE(f.driver->readPixel(w, 17, 8, px));
     EXPECT_EQ(px, 0xFF0000u);
     ASSERT_TRUE(f.driver->readPixel(w, 18, 8, px));
@@ -443,10 +450,7 @@ TEST_P(WindowContract, HostWindowDestroyedFirstLeavesEverythingCallable)
     for (auto& p : green.pixels)
         p = 0x0000FF00u;
     EXPECT_EQ(f.ws->present(w2, green.source(), 0, 0, 30, 30, 0, 0), PresentStatus::Ok);
-    f.driver->wait(10);
-    uint32_t px = 0;
-    ASSERT_TRUE(f.driver->readPixel(w2, 29, 29, px));
-    EXPECT_EQ(px, 0x00FF00u);
+    EXPECT_EQ(f.pixelOnceShown(w2, 29, 29, 0x00FF00u), 0x00FF00u);
     EXPECT_EQ(f.ws->destroy(w2), WindowStatus::Ok);
 }
 

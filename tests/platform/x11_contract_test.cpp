@@ -11,6 +11,7 @@
 #include "SpareXServer.h"
 #include "WindowContract.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "tests/support/Waiting.h"
 
 // clang-format off
 #include <X11/Xlib.h>
@@ -160,7 +161,13 @@ public:
     }
     bool readPixel(platform::WindowId window, int32_t x, int32_t y, uint32_t& out) override
     {
-        XImage* image = XGetImage(d, static_cast<::Window>(ws.nativeHandle(window)), x, y, 1, 1, AllPlanes, ZPixmap);
+        // The backend maps its window on its own connection: until the server
+        // has done so, reading the window is an X error, which ends the test.
+        const auto xid = static_cast<::Window>(ws.nativeHandle(window));
+        XWindowAttributes a {};
+        if (XGetWindowAttributes(d, xid, &a) == 0 || a.map_state != IsViewable)
+            return false;
+        XImage* image = XGetImage(d, xid, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr)
             return false;
         out = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
@@ -436,20 +443,20 @@ TEST(X11WindowSystem, ColoursSurviveASixteenBitDisplay)
         // connection first, and reading a window that is not mapped yet is an X error.
         const auto xid = static_cast<::Window>(ws.nativeHandle(w));
         XWindowAttributes a {};
-        for (int i = 0; i < 400 && (!XGetWindowAttributes(d, xid, &a) || a.map_state != IsViewable); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        tbtest::waitUntil([&] { return XGetWindowAttributes(d, xid, &a) != 0 && a.map_state == IsViewable; });
         ASSERT_EQ(a.map_state, IsViewable);
         const Visual* v = DefaultVisual(d, DefaultScreen(d));
         unsigned long top = 0, bottom = 0;
-        for (int i = 0; i < 200 && (top != v->red_mask || bottom != v->blue_mask); ++i) {
+        tbtest::waitUntil([&] {
             ws.present(w, {pixels.data(), 20, 20}, 0, 0, 20, 20, 0, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             XImage* image = XGetImage(d, xid, 0, 0, 20, 20, AllPlanes, ZPixmap);
-            ASSERT_NE(image, nullptr);
+            if (image == nullptr)
+                return true;
             top = XGetPixel(image, 5, 5);
             bottom = XGetPixel(image, 5, 15);
             XDestroyImage(image);
-        }
+            return top == v->red_mask && bottom == v->blue_mask;
+        });
         EXPECT_EQ(top, v->red_mask) << "shared memory " << shm;
         EXPECT_EQ(bottom, v->blue_mask) << "shared memory " << shm;
         ws.destroy(w);
@@ -504,6 +511,10 @@ TEST(X11WindowSystem, TheWindowShowsTheArrowUnlessHidden)
         driver->moveCursor({x, y});
         driver->wait(20);
         ws.pump();
+        // A request the backend waits on: all it asked before is done, and
+        // the server cannot answer ours ahead of it.
+        ScreenPoint answered;
+        ws.cursorPosition(answered);
         XSync(d, False);
         return shownCursor(d);
     };

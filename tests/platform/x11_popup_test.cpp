@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/x11/X11PopupMenu.h"
+#include "tests/support/Waiting.h"
 
 namespace {
 
@@ -109,15 +110,15 @@ struct X11Popup : ::testing::Test {
             return -99;
         }
         // The menu takes the keyboard last: once we cannot, it is ready.
-        for (int i = 0; i < 500 && open(); ++i) {
+        tbtest::waitUntil([&] {
+            if (!open())
+                return true;
             const int grab = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
             if (grab == GrabSuccess)
                 XUngrabKeyboard(d, CurrentTime);
             XSync(d, False);
-            if (grab == AlreadyGrabbed && menuShown())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return grab == AlreadyGrabbed && menuShown();
+        });
         user();
         serve(3000);
         if (open())
@@ -215,10 +216,10 @@ TEST_F(X11Popup, AButtonStillHeldInTheEditorChoosesOnItsRelease)
     platform::X11WindowSystem& ws = platform::x11WindowSystem();
     platform::WindowId editor = platform::kNoWindow;
     ASSERT_EQ(ws.createChild(parent, 120, 120, &quiet, editor), platform::WindowStatus::Ok);
-    for (int i = 0; i < 200 && !ws.isViewable(editor); ++i) {
+    EXPECT_TRUE(tbtest::waitUntil([&] {
         ws.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return ws.isViewable(editor);
+    }));
     moveTo(kX, kY);
     button(3, true);
     const PopupRequest r = sampleMenu();

@@ -180,9 +180,10 @@ TEST_F(X11Editor, PaintsAndFollowsClicksDragsAndTheWheel)
     EXPECT_FLOAT_EQ(e.host.getParameter(0), 0.5f);
 
     // An endless drag: 30 pixels up raise the value by 0.3; the cursor comes back.
+    // Moved only once the editor holds the press: a press read after the
+    // moves would start the drag where they ended.
     x->button(1, true);
-    idleUntil(
-        {&e}, [] { return false; }, 60);
+    EXPECT_TRUE(idleUntil({&e}, [&] { return e.host.count(audioMasterBeginEdit) == 2; }));
     for (int step = 1; step <= 3; ++step) {
         x->move(barX, barY - 10 * step);
         idleUntil(
@@ -191,10 +192,15 @@ TEST_F(X11Editor, PaintsAndFollowsClicksDragsAndTheWheel)
     x->button(1, false);
     EXPECT_TRUE(idleUntil({&e}, [&] { return e.host.count(audioMasterEndEdit) == 2; }));
     EXPECT_NEAR(e.host.getParameter(0), 0.8f, 0.011f);
+    // The editor moves the pointer back on its own connection: the server
+    // may answer ours before it has read that request.
     int px = 0, py = 0;
-    x->pointer(px, py);
-    EXPECT_EQ(px, barX);
-    EXPECT_EQ(py, barY);
+    EXPECT_TRUE(idleUntil({&e},
+        [&] {
+            x->pointer(px, py);
+            return px == barX && py == barY;
+        }))
+        << px << "," << py;
     EXPECT_FALSE(e.host.automations().empty());
 
     // The wheel over the second bar: two notches up.

@@ -126,19 +126,22 @@ protected:
         XDestroyImage(image);
         return p;
     }
+    // Each gesture is done by the server before the board idles: the board
+    // reads the pointer where it is when it gets to an event, so an event
+    // it got late would be read at the next gesture's place.
     void moveTo(int x, int y)
     {
         int rx = 0, ry = 0;
         Window child;
         XTranslateCoordinates(display, parent, DefaultRootWindow(display), x, y, &rx, &ry, &child);
         XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-        XFlush(display);
+        XSync(display, False);
         idle(2);
     }
     void button(bool down)
     {
         XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XFlush(display);
+        XSync(display, False);
         idle(2);
     }
     void click(int x, int y)
@@ -151,7 +154,11 @@ protected:
     void drag(int x, int y, int dy)
     {
         moveTo(x, y);
+        const int begun = host.count(audioMasterBeginEdit);
         button(true);
+        // Moved only once the control holds the press, or the drag would
+        // start where the moves end.
+        idleUntil([&] { return host.count(audioMasterBeginEdit) > begun; });
         for (int k = 1; k <= 4; ++k)
             moveTo(x, y + dy * k / 4);
         button(false);

@@ -106,14 +106,27 @@ protected:
         XCloseDisplay(display);
     }
 
-    // The stand-in: records its arguments, answers `answer` after two seconds
-    // and leaves a mark when it gets that far.
-    void standIn(const std::string& answer)
+    // The stand-in: records its arguments, answers `answer` and leaves a mark
+    // when it gets that far. It answers after two seconds, or, held back, only
+    // once the test lets it: a dialog a test ends must not have answered
+    // first merely because a loaded machine took two seconds to end it.
+    void standIn(const std::string& answer, bool heldBack = false)
     {
+        const std::string wait = heldBack ? "while [ ! -e '" + programs.file("go") + "' ]; do /bin/sleep 0.02; done\n"
+                                          : std::string("/bin/sleep 2\n");
         programs.write("zenity",
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + programs.file("args") + "'\n/bin/sleep 2\n: > '"
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + programs.file("args") + "'\n" + wait + ": > '"
                 + programs.file("answered") + "'\necho '" + answer + "'\n");
         ::chmod(programs.file("zenity").c_str(), 0755);
+    }
+    // Lets a held-back stand-in answer and gives whatever is left of an ended
+    // dialog the time to do so; held back again afterwards.
+    bool answersOnceLetGo()
+    {
+        programs.write("go", std::string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::unlink(programs.file("go").c_str());
+        return exists(programs.file("answered"));
     }
     bool openEditor()
     {
@@ -136,20 +149,23 @@ protected:
         }
     }
     void click(int x, int y) { press(1, x, y); }
-    // A press and release of `button` at a point of the editor.
+    // A press and release of `button` at a point of the editor. Each step is
+    // done by the server before the editor idles: the editor reads the
+    // pointer where it is when it gets to an event, so an event it got late
+    // would be read at the next step's place.
     void press(int button, int x, int y)
     {
         int rx = 0, ry = 0;
         Window child;
         XTranslateCoordinates(display, parent, DefaultRootWindow(display), x, y, &rx, &ry, &child);
         XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-        XFlush(display);
+        XSync(display, False);
         idle(2);
         XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
-        XFlush(display);
+        XSync(display, False);
         idle(2);
         XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-        XFlush(display);
+        XSync(display, False);
         idle(2);
     }
     // The popup menu on the screen (an override-redirect window), or 0.
@@ -251,7 +267,7 @@ TEST_F(DialogX11, SaveDialogRunsBesideTheHostAndSavesWhenAnswered)
 TEST_F(DialogX11, ClosingTheEditorOrThePluginEndsAnOpenDialog)
 {
     const std::string target = saved.file("Never.tbprg");
-    standIn(target);
+    standIn(target, true);
     ASSERT_TRUE(openEditor());
     choose(2);
     // The dialog program starts beside the host; a loaded machine starts it late.
@@ -267,9 +283,8 @@ TEST_F(DialogX11, ClosingTheEditorOrThePluginEndsAnOpenDialog)
     host.close();
     EXPECT_TRUE(noChildren());
 
-    // Past the stand-in's answer: nothing of it is left to answer or save.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_FALSE(exists(programs.file("answered")));
+    // Nothing of it is left to answer or save.
+    EXPECT_FALSE(answersOnceLetGo());
     EXPECT_FALSE(exists(target));
     EXPECT_TRUE(noChildren());
 }
@@ -280,16 +295,16 @@ TEST_F(DialogX11, ClosingTheEditorOrThePluginEndsAnOpenDialog)
 TEST_F(DialogX11, AParentDestroyedUnderAnOpenDialogEndsItAtOnce)
 {
     const std::string target = saved.file("Never.tbprg");
-    standIn(target);
+    standIn(target, true);
     ASSERT_TRUE(openEditor());
     choose(2);
-    ASSERT_TRUE(exists(programs.file("args"))) << "the dialog is open";
+    ASSERT_TRUE(idleUntil([&] { return exists(programs.file("args")); })) << "the dialog is open";
     ASSERT_FALSE(noChildren());
     XDestroyWindow(display, parent);
     XSync(display, False);
-    // Left alone, the stand-in would answer after two seconds and stay a zombie.
+    // Left alone, the stand-in would answer once let go and stay a zombie.
     EXPECT_TRUE(idleUntil([] { return noChildren(); }));
-    EXPECT_FALSE(exists(programs.file("answered")));
+    EXPECT_FALSE(answersOnceLetGo());
 
     // The editor counts as closed: it opens again into a new parent.
     parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kW, kH, 0, 0, 0);
@@ -302,7 +317,7 @@ TEST_F(DialogX11, AParentDestroyedUnderAnOpenDialogEndsItAtOnce)
 TEST_F(DialogX11, TheNativeEditorEndsAnOpenDialogToo)
 {
     const std::string target = saved.file("Never.tbprg");
-    standIn(target);
+    standIn(target, true);
     tbtest::NativeModule library(std::string(TB_MODULE_DIR) + "/Tambrell.so");
     ASSERT_NE(library.entry(), nullptr) << library.error();
     tbtest::NativeTestHost marnoxel(library.entry());
@@ -315,7 +330,7 @@ TEST_F(DialogX11, TheNativeEditorEndsAnOpenDialogToo)
     ASSERT_TRUE(idleUntil([&] { return exists(programs.file("args")); }));
     marnoxel.message(kOrvaneMsgEditor, 0, 0);
     EXPECT_TRUE(noChildren());
-    EXPECT_FALSE(exists(programs.file("answered"))) << "closed before the answer";
+    EXPECT_FALSE(answersOnceLetGo()) << "closed before the answer";
 
     ::unlink(programs.file("args").c_str());
     marnoxel.message(kOrvaneMsgEditor, 0, static_cast<intptr_t>(parent));
@@ -325,7 +340,7 @@ TEST_F(DialogX11, TheNativeEditorEndsAnOpenDialogToo)
     native = nullptr;
     marnoxel.destroy();
     EXPECT_TRUE(noChildren());
-    EXPECT_FALSE(exists(programs.file("answered")));
+    EXPECT_FALSE(answersOnceLetGo());
 }
 
 // A native instance with its editor open in `parent`, for the menu tests.

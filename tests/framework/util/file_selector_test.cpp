@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <string>
+#include <utility>
 
 #include "framework/util/CFileSelector.h"
 #include "platform/headless/ScriptedFileDialog.h"
@@ -216,14 +217,19 @@ TEST(DesktopFileDialog, AnswersReachAHostThatIgnoresItsChildren)
 }
 
 // Regression: the dialog program inherited every descriptor the host had left
-// without close-on-exec, and kept every signal the host ignores ignored.
+// without close-on-exec, kept every signal the host ignores ignored and every
+// signal the starting thread blocks blocked.
 TEST(DesktopFileDialog, TheProgramGetsOnlyTheStandardStreamsAndDefaultSignals)
 {
     FakeDialogPrograms fake;
     tbtest::TempFolder seen;
+    // The program reads its own signal state with shell builtins before it
+    // starts anything: while the shell forks a command it blocks every signal
+    // for a moment, and a child reading the shell's state then sees them all.
     fake.add("zenity",
-        "/bin/ls -l /proc/$$/fd/ > '" + seen.file("fds") + "'\n/bin/grep -E '^Sig(Ign|Blk)' /proc/$$/status > '"
-            + seen.file("signals") + "'\necho /chosen/a.tbprg\n");
+        "while IFS= read -r line; do case $line in SigBlk:*|SigIgn:*) printf '%s\\n' \"$line\";; esac; done"
+        " < /proc/self/status > '"
+            + seen.file("signals") + "'\n/bin/ls -l /proc/$$/fd/ > '" + seen.file("fds") + "'\necho /chosen/a.tbprg\n");
     const std::string secret = seen.write("host-secret", std::string("x"));
     const int inherited = ::open(secret.c_str(), O_RDONLY);
     ASSERT_GE(inherited, 0);
@@ -233,7 +239,13 @@ TEST(DesktopFileDialog, TheProgramGetsOnlyTheStandardStreamsAndDefaultSignals)
     const int ignored[3] = {SIGHUP, SIGPIPE, SIGXFSZ};
     for (int i = 0; i < 3; ++i)
         ::sigaction(ignored[i], &ignore, &old[i]);
-    const auto result = answerOf(platform::desktopFileDialog().start(saveProgramRequest()));
+    sigset_t blocked, oldMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+    auto run = platform::desktopFileDialog().start(saveProgramRequest());
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    const auto result = answerOf(std::move(run));
     for (int i = 0; i < 3; ++i)
         ::sigaction(ignored[i], &old[i], nullptr);
     ::close(inherited);

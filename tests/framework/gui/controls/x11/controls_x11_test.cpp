@@ -83,6 +83,9 @@ TEST_F(RealWindow, KnobDragButtonClickAndListChoice)
     // An endless drag of 40 pixels up with the cursor hidden.
     pointAt(h, 51, 71);
     button(h, true);
+    // Moved only once the knob holds the press: a press read after the moves
+    // would start the drag where they end.
+    EXPECT_TRUE(h.pumpUntil([&] { return !h.log.empty() && h.log.front() == "begin 1"; }));
     for (int32_t step = 1; step <= 8; ++step)
         pointAt(h, 51, 71 - 5 * step);
     button(h, false);
