@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "host/plugin/OVPlugin.h"
@@ -22,6 +25,24 @@ protected:
         *stub = RecordingStubState {};
         plugin = OVPlugin::createPluginInstance(*info);
         ASSERT_TRUE(plugin);
+    }
+    // What read() says once every message posted before this call has been
+    // handled and no later one: read runs as the next message in line. A
+    // bare pump of some milliseconds may end before the posted ones ran, or
+    // run a timer's tick after them. Empty when it never runs (a minute).
+    template <typename T> std::optional<T> afterPostedMessages(std::function<T()> read)
+    {
+        auto result = std::make_shared<std::optional<T>>();
+        auto wanted = std::make_shared<bool>(true);
+        juce::MessageManager::callAsync([result, wanted, read] {
+            if (*wanted)
+                *result = read();
+        });
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !result->has_value() && std::chrono::steady_clock::now() < until;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        *wanted = false;
+        return *result;
     }
     int count(VstInt32 opcode) const
     {
@@ -76,8 +97,7 @@ TEST_F(OVPluginTest, IdleAskedFromAnotherThreadStartsTheTimerOnTheMessageThread)
     audio.join();
     EXPECT_FALSE(plugin->isTimerRunning());  // posted, not started on that thread
     auto* messages = juce::MessageManager::getInstance();
-    messages->runDispatchLoopUntil(50);
-    EXPECT_TRUE(plugin->isTimerRunning());
+    EXPECT_EQ(afterPostedMessages<bool>([this] { return plugin->isTimerRunning(); }), true);
     // The stub answers effIdle with 0, so the first tick stops the timer.
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          plugin->isTimerRunning() && std::chrono::steady_clock::now() < until;)
@@ -104,8 +124,7 @@ TEST_F(OVPluginTest, RequestsFromAnotherThreadWaitOneOfEachKindAtATime)
         }
     });
     audio.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(resizes.count, 1);
+    EXPECT_EQ(afterPostedMessages<int>([&] { return resizes.count; }), 1);
     EXPECT_EQ(window->getWidth(), 500);  // the latest request
     window->removeComponentListener(&resizes);
 }

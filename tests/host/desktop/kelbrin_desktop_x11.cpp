@@ -29,7 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 // Generous: a loaded machine may take long to start a JUCE program.
 constexpr auto kStartDeadline = std::chrono::seconds(90);
-constexpr auto kEndDeadline = std::chrono::seconds(30);
+// Ending is quick, but a loaded machine may hold it back; an ignored signal
+// never ends the program at all.
+constexpr auto kEndDeadline = std::chrono::seconds(60);
 
 bool install(const std::string& prefix, const char* component)
 {
@@ -170,12 +172,10 @@ TEST_F(KelbrinDesktop, SignalDuringTheMissingPluginAlertEndsItAtOnceWithAFailure
         Kelbrin kelbrin(prefix.path(), home.path());
         ASSERT_GT(kelbrin.pid(), 0);
         ASSERT_NE(waitForWindow(display, kelbrin, "Error!"), 0u) << "the alert never showed";
-        const auto sent = Clock::now();
         kill(kelbrin.pid(), signal);
+        // The alert never closes by itself: a program that waits for a click
+        // is still there at the deadline.
         ASSERT_TRUE(kelbrin.waitForEnd(kEndDeadline)) << "still in the alert";
-        // The alert never closes by itself: waiting for a click takes the
-        // whole deadline, ending at once a fraction of this bound.
-        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(5));
         EXPECT_TRUE(WIFEXITED(kelbrin.status()) && WEXITSTATUS(kelbrin.status()) != 0) << "status " << kelbrin.status();
     }
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -135,16 +136,25 @@ std::vector<std::string> outputPorts(jack_client_t* client)
 
 // Kelbrin's JACK client name: the server renames a second "Kelbrin" (one
 // that a killed run left behind, say), so the new one is the client whose
-// ports were not there before.
-std::string waitForClient(jack_client_t* client, const std::vector<std::string>& before, int seconds)
+// ports were not there before; empty while it has none.
+std::string newClient(jack_client_t* client, const std::vector<std::string>& before)
 {
-    for (int i = 0; i < seconds * 10; ++i) {
-        for (const std::string& port : outputPorts(client))
-            if (std::find(before.begin(), before.end(), port) == before.end())
-                return port.substr(0, port.find(':'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    for (const std::string& port : outputPorts(client))
+        if (std::find(before.begin(), before.end(), port) == before.end())
+            return port.substr(0, port.find(':'));
     return {};
+}
+
+// A minute for anything a loaded machine may be slow to do.
+template <typename F> bool waitFor(F condition)
+{
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         std::chrono::steady_clock::now() < until;) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
 }
 
 void saveScreen(const std::string& path)
@@ -202,36 +212,61 @@ protected:
         double amplitude = 0.0;
         double thirdHarmonicDb = 0.0;
     };
-    // Starts Kelbrin and wires it to the probe; false when its ports never appear.
+    // Starts Kelbrin and wires it to the probe; false when it is not wired
+    // within a minute.
     bool start(const std::string& installedBin = {})
     {
-        const std::vector<std::string> before = outputPorts(probe.client);
+        before = outputPorts(probe.client);
         kelbrin = startKelbrin(home.path(), installedBin);
         EXPECT_GT(kelbrin, 0);
-        const std::string name = waitForClient(probe.client, before, 20);
-        if (name.empty())
+        return kelbrin > 0 && waitFor([this] { return wired(); });
+    }
+    // Kelbrin's ports come one by one, and go and come again when its device
+    // is opened anew as it starts: the probe is wired to whatever is there
+    // now, and true once both ways hold on both channels.
+    bool wired()
+    {
+        client = newClient(probe.client, before);
+        if (client.empty())
             return false;
         const std::string self = jack_get_client_name(probe.client);
+        bool all = true;
         for (int c = 1; c <= 2; ++c) {
             const std::string n = std::to_string(c);
-            jack_connect(probe.client, (self + ":out_" + n).c_str(), (name + ":in_" + n).c_str());
-            jack_connect(probe.client, (name + ":out_" + n).c_str(), (self + ":in_" + n).c_str());
+            for (const auto& [from, to] : {std::pair {self + ":out_" + n, client + ":in_" + n},
+                     std::pair {client + ":out_" + n, self + ":in_" + n}}) {
+                const int r = jack_connect(probe.client, from.c_str(), to.c_str());
+                all = all && (r == 0 || r == EEXIST);
+            }
         }
-        return true;
+        return all;
     }
-    // Kelbrin's sound once it holds still: a loaded machine may take many
-    // seconds to start playing, or a while to switch a program, so seconds
-    // are recorded until one is not silent (half a minute at most) and then
-    // until two in a row agree (ten more at most).
-    Sound settled()
+    // Ends Kelbrin at once, as a crash would; true once the server has let
+    // its client go, so the next start meets a clean graph.
+    bool killKelbrin()
+    {
+        kill(kelbrin, SIGKILL);
+        waitpid(kelbrin, nullptr, 0);
+        kelbrin = -1;
+        const std::string gone = client + ":out_1";
+        return waitFor([&] {
+            const std::vector<std::string> ports = outputPorts(probe.client);
+            return std::find(ports.begin(), ports.end(), gone) == ports.end();
+        });
+    }
+    // Kelbrin's sound once it holds still and is what is awaited: a loaded
+    // machine may take many seconds to start playing, or a while to switch a
+    // program, so seconds are recorded until two in a row agree and the
+    // second is awaited (a minute at most); the last one otherwise.
+    template <typename F> Sound settled(F awaited)
     {
         Sound last = record();
-        for (int i = 0; i < 30 && last.amplitude < 1e-4; ++i)
-            last = record();
-        for (int i = 0; i < 10; ++i) {
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             std::chrono::steady_clock::now() < until;) {
             const Sound next = record();
-            if (next.amplitude > 1e-4 && std::fabs(20.0 * std::log10(next.amplitude / last.amplitude)) < 0.02
-                && std::fabs(next.thirdHarmonicDb - last.thirdHarmonicDb) < 1.0)
+            if (next.amplitude > 1e-4 && last.amplitude > 1e-4
+                && std::fabs(20.0 * std::log10(next.amplitude / last.amplitude)) < 0.02
+                && std::fabs(next.thirdHarmonicDb - last.thirdHarmonicDb) < 1.0 && awaited(next))
                 return next;
             last = next;
         }
@@ -239,7 +274,7 @@ protected:
     }
     Sound record()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        wired();
         probe.written = 0;
         probe.recording = true;
         // JACK's clock paces the frames; a loaded machine may hold them back.
@@ -279,37 +314,49 @@ protected:
         Display* d = XOpenDisplay(nullptr);
         if (d == nullptr)
             return false;
-        bool chosen = false;
         int x = 0, y = 0;
+        // The rows show as bright pixels where the board is dark.
+        auto rowShows = [&] {
+            for (int dx = 36; dx < 110; dx += 4)
+                if (brightness(d, x + dx, y + 64 + 15 * item) > 150)
+                    return true;
+            return false;
+        };
         // A click may be lost to a busy editor: the list is clicked open
-        // again until its rows show (bright pixels where the board is dark).
-        for (int attempt = 0; attempt < 5 && !chosen && findEditor(d, x, y); ++attempt) {
-            click(d, x + 90, y + 44);
-            const int rowY = y + 64 + 15 * item;
-            for (int i = 0; i < 40 && !chosen; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                for (int dx = 36; dx < 110 && !chosen; dx += 4)
-                    chosen = brightness(d, x + dx, rowY) > 150;
+        // again whenever a few seconds pass without its rows, until they
+        // show; then the item is clicked, and the list folds away.
+        auto clicked = std::chrono::steady_clock::time_point {};
+        const bool opened = waitFor([&] {
+            if (!findEditor(d, x, y))
+                return false;
+            if (rowShows())
+                return true;
+            if (std::chrono::steady_clock::now() - clicked > std::chrono::seconds(5)) {
+                click(d, x + 90, y + 44);
+                clicked = std::chrono::steady_clock::now();
             }
-            if (chosen)
-                click(d, x + 40, rowY);
-        }
+            return false;
+        });
+        if (opened)
+            click(d, x + 40, y + 64 + 15 * item);
+        const bool chosen = opened && waitFor([&] { return findEditor(d, x, y) && !rowShows(); });
         if (!chosen)
             saveScreen(TB_PICTURE_DIR "/kelbrin_presets_menu_failed.bmp");
         XCloseDisplay(d);
         return chosen;
     }
-    // Apart, as a hand would: the board reads the press where the pointer rests.
+    // The editor reads the pointer when it handles a press or a release, and
+    // the motion is done in the server before either is sent; the button is
+    // held a moment, as a hand holds it.
     static void click(Display* d, int x, int y)
     {
         XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
         XSync(d, False);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XSync(d, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const Bool down : {True, False}) {
-            XTestFakeButtonEvent(d, 1, down, CurrentTime);
-            XSync(d, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
     }
     static int brightness(Display* d, int x, int y)
     {
@@ -369,6 +416,8 @@ protected:
     tbtest::TempFolder home;
     Probe probe;
     pid_t kelbrin = -1;
+    std::vector<std::string> before;  // output ports that were there before Kelbrin started
+    std::string client;  // Kelbrin's JACK client
 };
 
 double toDbOfHalf(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-9) / 0.125); }
@@ -376,14 +425,16 @@ double toDbOfHalf(double amplitude) { return 20.0 * std::log10(std::max(amplitud
 TEST_F(KelbrinJack, PlaysTheDefaultProgramLoadsADistortionPresetAndEndsOnSignals)
 {
     ASSERT_TRUE(start()) << "Kelbrin's JACK ports never appeared";
-    const Sound clean = settled();
+    auto unity = [](const Sound& s) { return std::fabs(toDbOfHalf(s.amplitude)) < 0.1; };
+    const Sound clean = settled(unity);
     EXPECT_NEAR(toDbOfHalf(clean.amplitude), 0.0, 0.1) << "amplitude " << clean.amplitude;
     EXPECT_LT(clean.thirdHarmonicDb, -60.0);
     saveScreen(TB_PICTURE_DIR "/kelbrin_main_window.bmp");
 
     // "02 Crunch": a distortion box before amp model 1.
-    ASSERT_TRUE(choosePreset(7)) << "the presets menu never opened";
-    const Sound crunch = settled();
+    ASSERT_TRUE(choosePreset(7)) << "the presets menu never opened or never closed on the item";
+    // The program switches on the message thread, maybe a while after the click.
+    const Sound crunch = settled([](const Sound& s) { return s.thirdHarmonicDb > -40.0; });
     EXPECT_GT(crunch.amplitude, 0.01);
     EXPECT_GT(crunch.thirdHarmonicDb, -40.0) << "amplitude " << crunch.amplitude;
 
@@ -391,12 +442,8 @@ TEST_F(KelbrinJack, PlaysTheDefaultProgramLoadsADistortionPresetAndEndsOnSignals
     // settings (the window's place is written only then).
     kill(kelbrin, SIGTERM);
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
-        ended = waitpid(kelbrin, &status, WNOHANG) == kelbrin;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(ended) << "Kelbrin did not end within 10 s of SIGTERM";
+    ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }))
+        << "Kelbrin did not end within a minute of SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     kelbrin = -1;
     std::ifstream file(home.path() + "/.Tambrell/Tambrell.settings");
@@ -406,16 +453,13 @@ TEST_F(KelbrinJack, PlaysTheDefaultProgramLoadsADistortionPresetAndEndsOnSignals
     // Killed while playing: the settings file stays readable on the next
     // start, which plays the first preset again.
     ASSERT_TRUE(start()) << "Kelbrin did not start again";
-    kill(kelbrin, SIGKILL);
-    waitpid(kelbrin, nullptr, 0);
-    kelbrin = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(killKelbrin()) << "the server kept the killed Kelbrin's client";
     // Installed and started by name from another folder: it finds its
     // plug-in from where its program file is, not from the current folder.
     tbtest::TempFolder prefix;
     ASSERT_TRUE(install(prefix.path()));
     ASSERT_TRUE(start(prefix.path() + "/bin")) << "the installed Kelbrin did not start";
-    const Sound again = settled();
+    const Sound again = settled(unity);
     EXPECT_NEAR(toDbOfHalf(again.amplitude), 0.0, 0.1) << "amplitude " << again.amplitude;
 }
 

@@ -3,6 +3,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,19 +143,26 @@ TEST(MainWindowX11, HelpContentsOpensTheManualOrSaysWhyNot)
     } path;
     // Only the stand-in: never the desktop's own xdg-open.
     setenv("PATH", folder.getFullPathName().toRawUTF8(), 1);
+    // The record holds the stand-in's process id and what it was given; it
+    // is written aside and renamed, so it is whole once it is there (mv by
+    // its path: PATH holds the stand-in only).
     auto writeStandIn = [&](int status) {
-        standIn.replaceWithText(
-            "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.getFullPathName() + "'\nexit " + juce::String(status) + "\n",
+        const juce::String path = record.getFullPathName();
+        standIn.replaceWithText("#!/bin/sh\nprintf '%s\\n%s' \"$$\" \"$1\" > '" + path + ".part'\n/bin/mv '" + path
+                + ".part' '" + path + "'\nexit " + juce::String(status) + "\n",
             false, false, "\n");
         standIn.setExecutePermission(true);
         record.deleteFile();
     };
-    // The message, if one shows within the time given; closed again.
-    auto takeMessage = [](int ms) -> juce::String {
+    // The message's title, if one shows within the time given; closed
+    // again. Its text is kept in said.
+    juce::String said;
+    auto takeMessage = [&said](int ms) -> juce::String {
         const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
         while (juce::Time::getMillisecondCounter() < until) {
             if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent())) {
                 const juce::String title = alert->getName();
+                said = alert->getDescription();
                 alert->exitModalState(0);
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
                 return title;
@@ -171,16 +179,24 @@ TEST(MainWindowX11, HelpContentsOpensTheManualOrSaysWhyNot)
         MainWindow window("Tambrell", nullptr, nullptr, *settings);
         writeStandIn(0);
         window.openHelpContents(manual.getFullPathName().toStdString());
-        // The opener runs beside the window: wait for it to have been asked.
+        // The opener runs beside the window: wait for it to have been asked,
+        // and for it to have ended and been waited for, so a message it
+        // wrongly caused would come before the next one's.
         for (const auto until = juce::Time::getMillisecondCounter() + 60000u;
              !record.existsAsFile() && juce::Time::getMillisecondCounter() < until;)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        EXPECT_EQ(takeMessage(1500), "");
-        EXPECT_EQ(record.loadFileAsString(), manual.getFullPathName());
+        const juce::StringArray asked = juce::StringArray::fromLines(record.loadFileAsString());
+        ASSERT_EQ(asked.size(), 2) << record.loadFileAsString();
+        EXPECT_EQ(asked[1], manual.getFullPathName());
+        const pid_t opener = asked[0].getIntValue();
+        for (const auto until = juce::Time::getMillisecondCounter() + 60000u;
+             kill(opener, 0) == 0 && juce::Time::getMillisecondCounter() < until;)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 
         writeStandIn(3);
         window.openHelpContents(manual.getFullPathName().toStdString());
         EXPECT_EQ(takeMessage(60000), "Help contents");
+        EXPECT_TRUE(said.contains("(status 3)")) << said;
 
         writeStandIn(0);
         window.openHelpContents(folder.getChildFile("gone.html").getFullPathName().toStdString());
@@ -216,7 +232,7 @@ TEST(MainWindowX11, HelpContentsSaysWhatXdgOpenReportedWithTheResolvedPath)
     // The next message's text (its title, ". ", its message), closed again;
     // empty when none shows within a generous deadline.
     auto takeMessage = [] {
-        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
              std::chrono::steady_clock::now() < until;) {
             if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent())) {
                 const std::string text = alert->getDescription().toStdString();
