@@ -115,18 +115,37 @@ protected:
         const std::string wait = heldBack ? "while [ ! -e '" + programs.file("go") + "' ]; do /bin/sleep 0.02; done\n"
                                           : std::string("/bin/sleep 2\n");
         programs.write("zenity",
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + programs.file("args") + "'\n" + wait + ": > '"
-                + programs.file("answered") + "'\necho '" + answer + "'\n");
+            "#!/bin/sh\necho $$ > '" + programs.file("pid") + "'\nprintf '%s\\n' \"$@\" > '" + programs.file("args")
+                + "'\n" + wait + ": > '" + programs.file("answered") + "'\necho '" + answer + "'\n");
         ::chmod(programs.file("zenity").c_str(), 0755);
     }
-    // Lets a held-back stand-in answer and gives whatever is left of an ended
-    // dialog the time to do so; held back again afterwards.
+    // Lets a held-back stand-in answer: true when it does, false once it is
+    // gone without answering (an ended dialog); held back again afterwards.
     bool answersOnceLetGo()
     {
         programs.write("go", std::string());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::vector<uint8_t> text = tbtest::readAll(programs.file("pid"));
+        const pid_t pid = static_cast<pid_t>(std::atol(std::string(text.begin(), text.end()).c_str()));
+        if (pid <= 0)
+            return true;  // a stand-in that never started proves nothing
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!exists(programs.file("answered")) && running(pid) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ::unlink(programs.file("go").c_str());
         return exists(programs.file("answered"));
+    }
+    // Whether the process still runs: neither gone nor a zombie.
+    static bool running(pid_t pid)
+    {
+        if (::kill(pid, 0) != 0)
+            return false;
+        std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+        if (f == nullptr)
+            return false;
+        char state = 0;
+        const int got = std::fscanf(f, "%*d (%*[^)]) %c", &state);
+        std::fclose(f);
+        return got == 1 && state != 'Z' && state != 'X';
     }
     bool openEditor()
     {
