@@ -12,9 +12,9 @@ namespace {
 bool forkedChild = false;
 }
 
-// The child has none of its parent's other threads, whose stacks hold what
-// they own: a leak check at its exit would blame the parent's memory.
-extern "C" int __lsan_is_turned_off() { return forkedChild ? 1 : 0; }
+// The child leaves what it inherited (the parent's connection, windows and
+// threads' memory) as it is: a leak check at its exit would blame the parent.
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return forkedChild ? 1 : 0; }
 
 namespace tbtest {
 
