@@ -98,31 +98,19 @@ grep -E 'Found Plugin|VST2Info|ERROR|Error' "$work/scan.log" | sed 's/^\s*/  /'
 [ $rc -eq 0 ] || { cat "$work/scan.log"; fail "ardour-vst-scanner refused the plug-in (exit $rc)"; }
 grep -q 'name="Tambrell"' "$work/scan.log" || fail "the scanner did not report Tambrell"
 
-# Ardour 7.3's headless sessions crash now and then in its own code (heap
-# corruption in its threads, mostly in its export, hence the rendering by
-# playing, and in teardown; seen with only Ardour's own Lua plug-ins on the track too;
-# valgrind finds no bad access by the plug-in). The preloaded reporter prints the
-# crashing thread's stack. A crash with a frame of Tambrell.so on it, or without
-# a stack to show where it was, fails. Any other crash is Ardour's own: once the
-# phase had written its render and session ("PHASE ... WRITTEN") the outputs are
-# kept and checked like any others; earlier, the phase runs again from the same
-# saved session, up to ATTEMPTS times.
+# Ardour 7.3's headless sessions crash now and then in its own code: heap
+# corruption in its threads, mostly in its export (hence rendering by playing)
+# and in teardown; seen with only Ardour's own Lua plug-ins on the track too,
+# and valgrind finds no bad access by the plug-in. The preloaded reporter prints
+# the crashing thread's stack. A crash with a frame of Tambrell.so on it, or
+# without a stack to show where it was, fails. Any other crash is Ardour's own:
+# after the phase printed "PHASE <mode> WRITTEN" its outputs stand and are
+# checked like any others; before, the phase runs again from the same saved
+# session, up to ATTEMPTS times.
 ATTEMPTS=6
 runs=0 retried=0 after_written=0
 
-# The crash report in a log: "outside", "inside" (a frame of Tambrell.so) or
-# "unknown" (no report).
-crash_origin() {
-    local report
-    report=$(sed -n '/^CRASH signal/,/^CRASH END/p' "$1")
-    if [ -z "$report" ] || ! grep -q '^CRASH END' <<<"$report"; then
-        echo unknown
-    elif grep -q '^FRAME [^ ]*/Tambrell\.so ' <<<"$report"; then
-        echo inside
-    else
-        echo outside
-    fi
-}
+. "$HERE/crash/crash_verdict.sh"
 
 # The session runner in its own process group (timeout's), so a signal that
 # ends this script ends it and everything it started too.
@@ -136,7 +124,7 @@ run_phase() { # mode, render name
     for attempt in $(seq $ATTEMPTS); do
         echo "=== ardour7-lua: $mode, rendering $name (attempt $attempt)"
         [ -f "$work/before-$name.ardour" ] && cp "$work/before-$name.ardour" "$session/$sname.ardour"
-        rm -f "$renders/$name.wav"
+        rm -f "$renders/$name.wav" "$renders/$name.wav.part"
         mkdir -p "$renders"
         MODE=$mode RENDER=$name SESS=$session SNAME=$sname PLUGIN=$plugin SETTINGS=$SETTINGS SECS=$SECS \
             OUT=$renders LD_PRELOAD=$crash_report \
@@ -154,19 +142,18 @@ run_phase() { # mode, render name
         if [ $rc -le 128 ]; then
             tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) failed (exit $rc)"
         fi
-        case $(crash_origin "$log") in
+        case $(crash_verdict "$log" "$mode") in
             inside)
                 sed -n '/^CRASH signal/,/^CRASH END/p' "$log"
                 fail "ardour7-lua ($mode, $name) crashed inside Tambrell (signal $((rc - 128)))" ;;
             unknown)
                 tail -n 40 "$log"
                 fail "ardour7-lua ($mode, $name) died by signal $((rc - 128)) without a stack to show the crash is outside Tambrell" ;;
+            written)
+                echo "NOTE: ardour7-lua died by signal $((rc - 128)) in Ardour's own code after writing everything; keeping its outputs"
+                after_written=$((after_written + 1))
+                break ;;
         esac
-        if grep -q "^PHASE $mode WRITTEN" "$log"; then
-            echo "NOTE: ardour7-lua died by signal $((rc - 128)) in Ardour's own code after writing everything; keeping its outputs"
-            after_written=$((after_written + 1))
-            break
-        fi
         [ $attempt -eq $ATTEMPTS ] && { tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) crashed $ATTEMPTS times"; }
         echo "NOTE: ardour7-lua died by signal $((rc - 128)) in Ardour's own code; running the phase again"
         retried=$((retried + 1))
