@@ -26,7 +26,7 @@ local SPEED = "50x Speed"
 -- Far beyond a healthy wait: only ends one that never ends.
 local PATIENCE = 120
 -- Words before the samples in the tap's shared memory (see test_tap.lua).
-local TAP_HEAD = 4
+local TAP_HEAD = 8
 
 -- Ardour forks helpers and its print() buffers: write and flush ourselves so no
 -- line reaches the log twice.
@@ -94,6 +94,12 @@ local function wait_for (done, seconds)
 	return true
 end
 
+-- Lets half a second of audio pass through the tap.
+local function settle (shm)
+	local from = shm:atomic_get_int (4)
+	return wait_for (function () return (shm:atomic_get_int (4) - from) % 0x40000000 >= RATE // 2 end, PATIENCE)
+end
+
 -- A 32-bit float WAV (so a NaN survives) of what the tap kept, written under a
 -- temporary name and renamed: a file by the final name is always complete.
 local function write_wav (path, shm, frames, room)
@@ -131,14 +137,18 @@ local function render (session, route, name)
 	local frames = SECS * RATE
 	local room = shm:atomic_get_int (3)
 	check (frames <= room, string.format ("%d frames wanted, the tap holds %d", frames, room))
-	-- Ardour resets its plug-ins before an export; so does this render, so that
-	-- every render of the same state starts alike (smoothed values settled).
+	-- Ardour resets its plug-ins before an export; so does this render, once
+	-- the values just set or restored have reached the plug-in (some go through
+	-- the engine's cycles), and the engine runs a while before the transport
+	-- rolls: every render of one state starts alike.
+	check (settle (shm), "the engine does not run")
 	local plugin = processor_named (route, "Tambrell"):to_insert ()
 	plugin:deactivate ()
 	plugin:activate ()
 	session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
 	check (wait_for (function () return not session:transport_rolling () and session:transport_sample () == 0 end,
 		PATIENCE), "the transport did not stop at the start")
+	check (settle (shm), "the engine does not run")
 	shm:atomic_set_int (1, 0)
 	shm:atomic_set_int (2, 0)
 	shm:atomic_set_int (0, frames)

@@ -9,7 +9,9 @@ function dsp_ioconfig () return { { audio_in = 2, audio_out = 2 } } end
 --   [1] frames kept so far, always a run from transport position 0
 --   [2] set when the transport skipped or went back: what was kept is not one run
 --   [3] room, in frames per channel
-local HEAD = 4
+--   [4] frames that passed, rolling or not (wraps around), so the session
+--       script can let the engine run for a while in audio time, not its own
+local HEAD = 8
 local SECONDS_OF_ROOM = 16
 local room = 0
 
@@ -25,8 +27,9 @@ function dsp_run (ins, outs, n_samples)
 	for c = 1, #outs do
 		if ins[c] ~= outs[c] then ARDOUR.DSP.copy_vector (outs[c], ins[c], n_samples) end
 	end
-	if not Session:transport_rolling () then return end
 	local shm = self:shmem ()
+	shm:atomic_set_int (4, (shm:atomic_get_int (4) + n_samples) % 0x40000000)
+	if not Session:transport_rolling () then return end
 	local want = math.min (shm:atomic_get_int (0), room)
 	local kept = shm:atomic_get_int (1)
 	if kept >= want then return end
