@@ -58,7 +58,8 @@ std::string problem(CDrive& engine)
         + reasonOf(check.error) + ". Nothing was saved.";
     // The user's own folder is what stands in for a folder of the install.
     char own[CDrive::kFolderCapacity];
-    if (engine.getUserPresetsFolder()[0] == 0 && !datafolder::userPresetsFolder(own, sizeof own))
+    if (check.fault == datafolder::FolderFault::Unwritable && engine.getUserPresetsFolder()[0] == 0
+        && !datafolder::userPresetsFolder(own, sizeof own))
         text += " A folder of your own would stand in, but HOME and XDG_DATA_HOME name none that is absolute and "
                 "short enough.";
     return text;
