@@ -115,6 +115,11 @@ SaveResult save(CDrive& engine, const char* path, int* error)
     uint8_t chunk[programchunk::kSize];
     if (engine.getProgramChunk(chunk) != programchunk::kSize)
         return fail(EIO);
+    // The file holds the name it is saved as, the name the program takes
+    // once it is in place, not the name it had before.
+    char baseName[kProgramNameCapacity];
+    fileBaseName(path, baseName, sizeof baseName);
+    programchunk::writeName(baseName, chunk);
 
     // The rename below replaces whatever has the name: a link is followed to
     // the file it names, and anything but a regular file is left alone.
@@ -173,8 +178,6 @@ SaveResult save(CDrive& engine, const char* path, int* error)
     if (!placed)
         return fail(number);
 
-    char baseName[kProgramNameCapacity];
-    fileBaseName(path, baseName, sizeof baseName);
     engine.setProgramName(0, baseName);
     engine.rescanPresets();
     return SaveResult::Saved;

@@ -224,6 +224,8 @@ TEST_F(PresetFiles, SaveWritesOneChunkRenamesTheProgramAndListsIt)
     EXPECT_STREQ(engine.getUserPresetsFolder(), "");
     const std::vector<uint8_t> bytes = tbtest::readAll(root.path() + "/Presets/lead.tbprg");
     ASSERT_EQ(bytes.size(), 460u);
+    EXPECT_EQ(std::string(bytes.begin() + 204, bytes.end()), "lead" + std::string(256 - 4, '\0'))
+        << "the name it was saved as, not the one before";
     EXPECT_EQ(name(engine), "lead");
     const std::vector<Item> menu = menuOf(engine);
     ASSERT_EQ(menu.size(), 7u);
