@@ -95,9 +95,17 @@ LoadResult load(CDrive& engine, const char* path, const char* baseName)
     file.close();
     if (!read)
         return LoadResult::NotRead;
+    char ownName[kProgramNameCapacity];
+    if (baseName == nullptr) {
+        fileBaseName(path, ownName, sizeof ownName);
+        baseName = ownName;
+    }
+    // The values and the name in one turn: a host's chunk restore on another
+    // thread must not land between them and be named after this file.
+    const CSynthesizer::ControlTurn turn = engine.takeControlTurn();
     if (engine.setProgramChunk(chunk, size) == 0)
         return LoadResult::Refused;
-    engine.setProgramName(0, baseName != nullptr ? baseName : "");
+    engine.setProgramName(0, baseName);
     return LoadResult::Accepted;
 }
 
@@ -244,6 +252,12 @@ std::string skippedNote(const std::vector<std::string>& skipped)
         text += " and " + std::to_string(skipped.size() - named) + " more";
     text += skipped.size() == 1 ? " could not be read and was skipped." : " could not be read and were skipped.";
     return text;
+}
+
+std::string unreadNote(const char* baseName)
+{
+    return "The preset \"" + std::string(baseName != nullptr ? baseName : "")
+        + "\" could not be read. The program is unchanged.";
 }
 
 void buildMenu(CDrive& engine, const std::function<void(const char* text, int32_t kind, bool highlighted)>& add)
