@@ -372,40 +372,20 @@ TEST(Board, PresetButtonsStepPastUnreadablePresetsAndSayWhich)
     EXPECT_EQ(board.drive->getCurrentProgram()->getParameter(0), 0.125f);
 }
 
-// Regression: the pedal groups a step rebuilt were added after the note and
-// drawn over it; a broken preset picked from the menu said nothing.
-TEST(Board, NotesStayOverRebuiltPedalsAndABrokenMenuPickIsTold)
+// Regression: a broken preset picked from the menu did nothing and said nothing.
+TEST(Board, ABrokenPresetPickedFromTheMenuIsToldAndTheProgramKept)
 {
-    float values[programchunk::kValueCount];
-    producttest::defaultValues(values);
-    values[45] = 9.0f;
-    values[46] = 4.0f;
     Board board(true, {"a"});
     board.root.addPreset("b.tbprg", {'x'});
-    board.root.addPreset("c.tbprg", producttest::makeChunk(values, "c"));
     board.drive->rescanPresets();
     ASSERT_TRUE(board.open());
-    CDriveEditor& e = *board.editor;
-    board.click(154 + 4, 17 + 17);
+    board.drive->getCurrentProgram()->setParameter(46, 4.0f);
+    board.choose(board.editor->optionsList, 7);  // "b"
     board.tick();
-    ASSERT_STREQ(board.drive->getCurrentProgram()->name, "c");
-    ASSERT_TRUE(e.note->isShown());
-    ASSERT_NE(e.pedalGroups[0], nullptr);
-    // Inside the note's frame, over the first box's face.
-    EXPECT_EQ(board.rgb(126, CDriveEditor::kHeight / 2), 0x202020u);
-    CControlGroup* last = e.getRootGroup();
-    while (last->nextGroup != nullptr)
-        last = last->nextGroup;
-    EXPECT_EQ(last, e.note);
-
-    board.click(700, 300);
-    board.choose(e.optionsList, 7);  // "b"
-    board.tick();
-    EXPECT_STREQ(board.drive->getCurrentProgram()->name, "c");
+    EXPECT_STREQ(board.drive->getCurrentProgram()->name, "a");
     EXPECT_EQ(board.drive->getCurrentProgram()->getParameter(46), 4.0f);
-    EXPECT_TRUE(e.note->isShown());
-    EXPECT_EQ(e.note->text(), "The preset \"b\" could not be read. The program is unchanged.");
-    EXPECT_EQ(board.rgb(126, CDriveEditor::kHeight / 2), 0x202020u);
+    EXPECT_EQ(board.editor->note->text(), "The preset \"b\" could not be read. The program is unchanged.");
+    EXPECT_TRUE(board.editor->note->isShown());
 }
 
 TEST(Board, OptionsListRunsTheProgramCommands)

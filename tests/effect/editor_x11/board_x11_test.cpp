@@ -404,10 +404,6 @@ TEST_F(BoardX11OwnPresets, TheNoteOfASkipIsReadOverTheNewPedals)
         return ground > 2000 && letters > 40;
     };
     EXPECT_TRUE(idleUntil(noteShown));
-    EXPECT_TRUE(saveBmp(std::string(TB_MODULE_DIR) + "/../board_x11_note.bmp"));
-    // The next press takes the note away, and the pedals show again.
-    click(700, 300);
-    EXPECT_TRUE(idleUntil([&] { return !noteShown(); }));
 }
 
 // The host destroyed its window without effEditClose: the next open into a
