@@ -59,7 +59,11 @@ void ProgramCommands::run(int32_t position, void* ownerWindow)
         = engine.getPresetList().getEntry(position - presetfiles::kFirstPresetPosition, baseName, sizeof baseName);
     if (path == nullptr)
         return;
-    if (presetfiles::load(engine, path, baseName) == presetfiles::LoadResult::NotRead)
+    const presetfiles::LoadResult result = presetfiles::load(engine, path, baseName);
+    // Broken files are listed too; picking one must not look like a dead menu.
+    if (result != presetfiles::LoadResult::Accepted && tell_)
+        tell_(presetfiles::unreadNote(baseName).c_str());
+    if (result == presetfiles::LoadResult::NotRead)
         return;
     rebuildMenu_();
     // A chunk refused or cut short still leads to a switch, which pushes the
@@ -156,7 +160,10 @@ void ProgramCommands::finishLoad(const char* path)
         return;
     char baseName[kProgramNameCapacity];
     fileBaseName(path, baseName, sizeof baseName);
-    if (presetfiles::load(*engine_, path, baseName) != presetfiles::LoadResult::NotRead)
+    const presetfiles::LoadResult result = presetfiles::load(*engine_, path, baseName);
+    if (result != presetfiles::LoadResult::Accepted && tell_)
+        tell_(presetfiles::unreadNote(baseName).c_str());
+    if (result != presetfiles::LoadResult::NotRead)
         rebuildMenu_();
 }
 

@@ -176,8 +176,10 @@ TEST_F(PresetFiles, MenuEntryLoadSelectsTheProgramAndADeletedEntryChangesNothing
     EXPECT_EQ(name(engine), "kept");
     EXPECT_TRUE(host.changes.empty());
     EXPECT_EQ(menuBuilds, 1);
+    EXPECT_EQ(told, std::vector<std::string> {"The preset \"b\" could not be read. The program is unchanged."});
     run(engine, 99);
     EXPECT_EQ(menuBuilds, 1);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(PresetFiles, RefusedMenuEntryKeepsValuesAndNameButRebuildsAndSelects)
@@ -193,6 +195,7 @@ TEST_F(PresetFiles, RefusedMenuEntryKeepsValuesAndNameButRebuildsAndSelects)
     EXPECT_FLOAT_EQ(engine.getCurrentProgram()->getParameter(0), 0.1f);
     EXPECT_EQ(menuBuilds, 1);
     EXPECT_EQ(host.changes.size(), 50u);
+    EXPECT_EQ(told, std::vector<std::string> {"The preset \"bad\" could not be read. The program is unchanged."});
 }
 
 TEST_F(PresetFiles, ShortMenuEntrySetsItsValuesAndIsNamedAndSelected)
@@ -224,6 +227,8 @@ TEST_F(PresetFiles, SaveWritesOneChunkRenamesTheProgramAndListsIt)
     EXPECT_STREQ(engine.getUserPresetsFolder(), "");
     const std::vector<uint8_t> bytes = tbtest::readAll(root.path() + "/Presets/lead.tbprg");
     ASSERT_EQ(bytes.size(), 460u);
+    EXPECT_EQ(std::string(bytes.begin() + 204, bytes.end()), "lead" + std::string(256 - 4, '\0'))
+        << "the name it was saved as, not the one before";
     EXPECT_EQ(name(engine), "lead");
     const std::vector<Item> menu = menuOf(engine);
     ASSERT_EQ(menu.size(), 7u);
