@@ -21,6 +21,13 @@ juce::String GuardedAudioDevice::open(
     return inner_->open(inputs, outputs, rate, size);
 }
 
+bool GuardedAudioDevice::abandonOnClose(bool quitting)
+{
+    if (quitting || getTypeName().startsWith("ALSA"))
+        abandon_ = true;
+    return abandon_;
+}
+
 void GuardedAudioDevice::close()
 {
     if (abandon_)

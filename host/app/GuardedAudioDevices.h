@@ -32,8 +32,13 @@ public:
     // Audio blocks delivered since the device was made.
     std::uint64_t callbackCount() const { return callbacks_.load(std::memory_order_relaxed); }
     // The device stopped delivering while it should play: from now on its
-    // driver is left alone, never closed.
-    void abandonOnClose() { abandon_ = true; }
+    // driver is left alone, never closed, where closing it would pull the
+    // handle from under the driver's stuck thread (ALSA); true then. Other
+    // drivers stay as they are, as closing them may wait on what hangs (a
+    // JACK server held still) and JACK's keeps serving its client's
+    // notices on the message thread, which must not outlive the device;
+    // only a quit, after which no notice is served, leaves them too.
+    bool abandonOnClose(bool quitting = false);
     bool abandoned() const { return abandon_; }
     juce::AudioIODevice& inner() { return *inner_; }
 

@@ -202,21 +202,27 @@ void MainWindow::followAudioDevice(bool tick)
     // Stopped on its own (a JACK server that ended, a card unplugged), and
     // seen so on two ticks, when the device's own thread has long left it,
     // or silent for a second while it claims to play (a driver stuck on a
-    // dead backend): closed, so that choosing it in the settings, the same
-    // one included, opens it again; an open settings page shows it gone.
-    if (stalled || (stopped && stoppedTicks_ >= 2)) {
+    // dead backend) where its driver can be left: closed, so that choosing
+    // it in the settings, the same one included, opens it again; an open
+    // settings page shows it gone. One that cannot be left stays open and
+    // counts as stopped until it delivers again.
+    const bool leave = stalled && dynamic_cast<GuardedAudioDevice*>(device)->abandonOnClose();
+    if (leave || (stopped && stoppedTicks_ >= 2)) {
         stoppedTicks_ = 0;
         lostSetup_ = setup;
         devices_->closeAudioDevice();
         devices_->sendChangeMessage();
         device = nullptr;
     }
-    const bool playing = device != nullptr && device->isPlaying();
-    if (playing && lostSetup_)
-        reopenWholeLostDevice();
+    bool playing = device != nullptr && device->isPlaying() && !stalled;
+    if (playing && lostSetup_) {
+        reopenWholeLostDevice();  // may replace the device
+        device = devices_->getCurrentAudioDevice();
+        playing = device != nullptr && device->isPlaying();
+    }
     mappings_.followDevice(*devices_, *remapper_, plugin_.get());
     if (!playing)
-        showNotice(lostSetup_ ? "No sound: audio device stopped" : "No sound: no audio device plays");
+        showNotice(lostSetup_ || stalled ? "No sound: audio device stopped" : "No sound: no audio device plays");
     else if (!anyInputFed(*device))
         showNotice("No input: no device input feeds the plug-in");
     else
@@ -249,11 +255,7 @@ bool MainWindow::deviceStalled(juce::AudioIODevice* device, double now)
         watchedSince_ = now;
         return false;
     }
-    if (now - watchedSince_ < 1000.0)
-        return false;
-    guarded->abandonOnClose();
-    watched_ = nullptr;
-    return true;
+    return now - watchedSince_ >= 1000.0;
 }
 
 void MainWindow::leaveStalledDevice()
@@ -265,7 +267,7 @@ void MainWindow::leaveStalledDevice()
     auto* guarded = dynamic_cast<GuardedAudioDevice*>(devices_->getCurrentAudioDevice());
     if (guarded != nullptr && guarded == watched_ && guarded->isPlaying() && guarded->callbackCount() == watchedCount_
         && juce::Time::getMillisecondCounterHiRes() - watchedSince_ >= 250.0)
-        guarded->abandonOnClose();
+        guarded->abandonOnClose(true);
 }
 
 // The remapper's blocks hold the device's active inputs in order; a plug-in
