@@ -88,6 +88,13 @@ public:
     // Held still: its clients get no more blocks, yet see no end.
     void pause() { kill(pid_, SIGSTOP); }
     void resume() { kill(pid_, SIGCONT); }
+    // Ended at once, as a crash would end it.
+    void crash()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     void stop()
     {
         if (pid_ <= 0)
@@ -412,6 +419,51 @@ TEST_F(KelbrinDevice, LateInputHalfGetsTheDefaultAndAHungDeviceCountsAsStopped)
     readChannelMappings(*settings, kept);
     ASSERT_NE(kept.find("system"), nullptr);
     EXPECT_EQ(kept.find("system")->getStringAttribute("inputs"), "0 1");
+}
+
+// ALSA's jack plug-in on a JACK server that dies stands in for an unplugged
+// card: the driver's thread is left blocked in a read for good. Regression:
+// switching to JACK then crashed in that thread (JUCE closed the device
+// under it), and so did a quit now and then.
+TEST_F(KelbrinDevice, DeadAlsaDeviceCountsAsStoppedAndSwitchingAwayKeepsRunning)
+{
+    const char* const plugin = "/usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_jack.so";
+    if (!juce::File(plugin).existsAsFile())
+        GTEST_SKIP() << "ALSA's jack plug-in (libasound2-plugins) is not installed";
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct HomeBack {
+        std::string home;
+        ~HomeBack() { setenv("HOME", home.c_str(), 1); }
+    } homeBack {oldHome};
+    setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE(folder.getChildFile(".asoundrc")
+                    .replaceWithText("pcm.!default {\n type jack\n"
+                                     " playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+                                     " capture_ports { 0 system:capture_1 1 system:capture_2 }\n}\n"));
+    ASSERT_TRUE(server.start()) << "jackd could not be started";
+    {
+        auto settings = openKelbrinSettings(folder);
+        settings->setValue(settingskey::kAudioDeviceSetup,
+            "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Default ALSA Output\" "
+            "audioInputDeviceName=\"Default ALSA Input\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+    {
+        Kelbrin kelbrin(folder);
+        MainWindow& window = kelbrin.window();
+        ASSERT_TRUE(waitFor([&] { return kelbrin.playing(); })) << kelbrin.describe();
+        server.crash();
+        EXPECT_TRUE(waitFor([&] { return window.deviceNotice().getText() == "No sound: audio device stopped"; }))
+            << kelbrin.describe();
+
+        ASSERT_TRUE(server.start()) << "jackd could not be started again";
+        EXPECT_TRUE(chooseInSettings(window, "JACK", "Audio device type:"));
+        EXPECT_TRUE(waitFor([&] { return kelbrin.playing(); })) << kelbrin.describe();
+    }
+    const auto settings = openKelbrinSettings(folder);
+    const std::unique_ptr<juce::XmlElement> setup = settings->getXmlValue(settingskey::kAudioDeviceSetup);
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->getStringAttribute("deviceType"), "JACK");
 }
 
 }  // namespace
