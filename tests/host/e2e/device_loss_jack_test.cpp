@@ -466,4 +466,63 @@ TEST_F(KelbrinDevice, DeadAlsaDeviceCountsAsStoppedAndSwitchingAwayKeepsRunning)
     EXPECT_EQ(setup->getStringAttribute("deviceType"), "JACK");
 }
 
+// Runs step on the open "Settings" dialog every 20 ms until it returns true
+// or a minute passes, then closes the dialog; true when step did.
+bool whileSettingsOpen(MainWindow& window, std::function<bool(juce::DialogWindow&)> step)
+{
+    struct Driver : juce::Timer {
+        std::function<bool(juce::DialogWindow&)> step;
+        const juce::uint32 until = juce::Time::getMillisecondCounter() + 60000;
+        bool done = false;
+        void timerCallback() override
+        {
+            auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (dialog == nullptr)
+                return;
+            done = step(*dialog);
+            if (done || juce::Time::getMillisecondCounter() > until) {
+                stopTimer();
+                dialog->exitModalState(0);
+            }
+        }
+    } driver;
+    driver.step = std::move(step);
+    driver.startTimer(20);
+    window.handleOptionsItem(MainWindow::kAudioSettings);
+    driver.stopTimer();
+    return driver.done;
+}
+
+// Regressions: with no device at all the type box stood blank, and a JACK
+// server started while the page was open stayed unseen until it was opened
+// again.
+TEST_F(KelbrinDevice, SettingsPageNamesATypeAndShowsAServerStartedWhileOpen)
+{
+    Kelbrin kelbrin(folder);
+    MainWindow& window = kelbrin.window();
+    bool typeNamed = false;
+    int stage = 0;
+    const bool offered = whileSettingsOpen(window, [&](juce::DialogWindow& dialog) {
+        juce::ComboBox* type = labelledBox(dialog, "Audio device type:");
+        if (type == nullptr)
+            return false;
+        if (stage == 0) {
+            typeNamed = type->getText().isNotEmpty();
+            for (int i = 0; i < type->getNumItems(); ++i)
+                if (type->getItemText(i) == "JACK")
+                    type->setSelectedId(type->getItemId(i), juce::sendNotificationSync);
+            stage = server.start() ? 1 : 2;
+            return false;
+        }
+        juce::ComboBox* output = labelledBox(dialog, "Output:");
+        for (int i = 0; output != nullptr && i < output->getNumItems(); ++i)
+            if (output->getItemText(i) == "system")
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(typeNamed);
+    ASSERT_EQ(stage, 1) << "jackd could not be started";
+    EXPECT_TRUE(offered) << "the page never offered the server that started";
+}
+
 }  // namespace
