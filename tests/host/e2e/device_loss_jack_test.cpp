@@ -379,34 +379,80 @@ TEST_F(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBa
     EXPECT_EQ(window.remapper()->getRemappedInputChannel(0), 1);
 }
 
-// Regressions: JACK with its output chosen first and its input later kept
-// both input rows at "<< none >>", silent without a word, and stored that
-// for later starts; a device whose server hangs played on in silence, its
-// notice only on the drawn title bar.
-TEST_F(KelbrinDevice, LateInputHalfGetsTheDefaultAndAHungDeviceCountsAsStopped)
+// Runs step on the open "Settings" dialog every 20 ms until it returns true
+// or a minute passes, then closes the dialog; true when step did.
+bool whileSettingsOpen(MainWindow& window, std::function<bool(juce::DialogWindow&)> step)
 {
-    ASSERT_TRUE(server.start()) << "jackd could not be started";
-    {
-        auto settings = openKelbrinSettings(folder);
-        settings->setValue(settingskey::kAudioDeviceSetup,
-            "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"\"/>");
-        ASSERT_TRUE(settings->save());
-    }
-    const juce::String noInput = "No input: no device input feeds the plug-in";
+    struct Driver : juce::Timer {
+        std::function<bool(juce::DialogWindow&)> step;
+        const juce::uint32 until = juce::Time::getMillisecondCounter() + 60000;
+        bool done = false;
+        void timerCallback() override
+        {
+            auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (dialog == nullptr)
+                return;
+            done = step(*dialog);
+            if (done || juce::Time::getMillisecondCounter() > until) {
+                stopTimer();
+                dialog->exitModalState(0);
+            }
+        }
+    } driver;
+    driver.step = std::move(step);
+    driver.startTimer(20);
+    window.handleOptionsItem(MainWindow::kAudioSettings);
+    driver.stopTimer();
+    return driver.done;
+}
+
+// Regressions, as a user met them: with no server the type box could stand
+// blank; a server started while the page was open stayed unseen until it
+// was opened again; JACK's output chosen first and its input later kept
+// both input rows at "<< none >>", silent without a word, and stored that
+// for later starts; a server that hangs played on in silence; a notice
+// showed on the drawn title bar only.
+TEST_F(KelbrinDevice, JackStartedWhileTheSettingsAreOpenPlaysItsLateInputHalf)
+{
     {
         Kelbrin kelbrin(folder);
         MainWindow& window = kelbrin.window();
-        EXPECT_TRUE(waitFor([&] { return window.deviceNotice().getText() == noInput; })) << kelbrin.describe();
-        EXPECT_TRUE(waitFor([&] { return xTitle(window) == "Tambrell - " + noInput; })) << xTitle(window);
-
-        EXPECT_TRUE(chooseInSettings(window, "system", "Input:"));
-        EXPECT_TRUE(waitFor([&] { return kelbrin.playing(); })) << kelbrin.describe();
+        const juce::String noInput = "No input: no device input feeds the plug-in";
+        auto choose = [](juce::ComboBox* box, const juce::String& item) {
+            for (int i = 0; box != nullptr && i < box->getNumItems(); ++i)
+                if (box->getItemText(i) == item) {
+                    box->setSelectedId(box->getItemId(i), juce::sendNotificationSync);
+                    return true;
+                }
+            return false;
+        };
+        bool typeNamed = false, serverStarted = false, outputOffered = false, noInputSaid = false;
+        const bool played = whileSettingsOpen(window, [&](juce::DialogWindow& dialog) {
+            if (!serverStarted) {
+                juce::ComboBox* type = labelledBox(dialog, "Audio device type:");
+                typeNamed = type != nullptr && type->getText().isNotEmpty();
+                choose(type, "JACK");
+                serverStarted = server.start();
+                return !serverStarted;
+            }
+            if (!outputOffered)
+                outputOffered = choose(labelledBox(dialog, "Output:"), "system");
+            else if (!noInputSaid && window.deviceNotice().getText() == noInput
+                && xTitle(window) == "Tambrell - " + noInput)
+                noInputSaid = choose(labelledBox(dialog, "Input:"), "system");
+            return noInputSaid && kelbrin.playing();
+        });
+        EXPECT_TRUE(typeNamed);
+        ASSERT_TRUE(serverStarted) << "jackd could not be started";
+        EXPECT_TRUE(outputOffered) << "the page never offered the server that started";
+        EXPECT_TRUE(noInputSaid) << kelbrin.describe() << ", title " << xTitle(window);
+        EXPECT_TRUE(played) << kelbrin.describe();
         EXPECT_EQ(window.remapper()->getRemappedInputChannel(0), 0);
         EXPECT_EQ(window.remapper()->getRemappedInputChannel(1), 1);
         EXPECT_TRUE(waitFor([&] { return xTitle(window) == "Tambrell"; })) << xTitle(window);
 
-        // JACK's device stays open (closing it would wait on the server)
-        // and plays again once the server does.
+        // JACK's device stays open (closing it would wait on the server) and
+        // plays again once the server does.
         server.pause();
         EXPECT_TRUE(waitFor([&] { return window.deviceNotice().getText() == "No sound: audio device stopped"; }))
             << kelbrin.describe();
@@ -464,65 +510,6 @@ TEST_F(KelbrinDevice, DeadAlsaDeviceCountsAsStoppedAndSwitchingAwayKeepsRunning)
     const std::unique_ptr<juce::XmlElement> setup = settings->getXmlValue(settingskey::kAudioDeviceSetup);
     ASSERT_NE(setup, nullptr);
     EXPECT_EQ(setup->getStringAttribute("deviceType"), "JACK");
-}
-
-// Runs step on the open "Settings" dialog every 20 ms until it returns true
-// or a minute passes, then closes the dialog; true when step did.
-bool whileSettingsOpen(MainWindow& window, std::function<bool(juce::DialogWindow&)> step)
-{
-    struct Driver : juce::Timer {
-        std::function<bool(juce::DialogWindow&)> step;
-        const juce::uint32 until = juce::Time::getMillisecondCounter() + 60000;
-        bool done = false;
-        void timerCallback() override
-        {
-            auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
-            if (dialog == nullptr)
-                return;
-            done = step(*dialog);
-            if (done || juce::Time::getMillisecondCounter() > until) {
-                stopTimer();
-                dialog->exitModalState(0);
-            }
-        }
-    } driver;
-    driver.step = std::move(step);
-    driver.startTimer(20);
-    window.handleOptionsItem(MainWindow::kAudioSettings);
-    driver.stopTimer();
-    return driver.done;
-}
-
-// Regressions: with no device at all the type box stood blank, and a JACK
-// server started while the page was open stayed unseen until it was opened
-// again.
-TEST_F(KelbrinDevice, SettingsPageNamesATypeAndShowsAServerStartedWhileOpen)
-{
-    Kelbrin kelbrin(folder);
-    MainWindow& window = kelbrin.window();
-    bool typeNamed = false;
-    int stage = 0;
-    const bool offered = whileSettingsOpen(window, [&](juce::DialogWindow& dialog) {
-        juce::ComboBox* type = labelledBox(dialog, "Audio device type:");
-        if (type == nullptr)
-            return false;
-        if (stage == 0) {
-            typeNamed = type->getText().isNotEmpty();
-            for (int i = 0; i < type->getNumItems(); ++i)
-                if (type->getItemText(i) == "JACK")
-                    type->setSelectedId(type->getItemId(i), juce::sendNotificationSync);
-            stage = server.start() ? 1 : 2;
-            return false;
-        }
-        juce::ComboBox* output = labelledBox(dialog, "Output:");
-        for (int i = 0; output != nullptr && i < output->getNumItems(); ++i)
-            if (output->getItemText(i) == "system")
-                return true;
-        return false;
-    });
-    EXPECT_TRUE(typeNamed);
-    ASSERT_EQ(stage, 1) << "jackd could not be started";
-    EXPECT_TRUE(offered) << "the page never offered the server that started";
 }
 
 }  // namespace
