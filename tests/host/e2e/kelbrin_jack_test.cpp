@@ -464,20 +464,30 @@ TEST_F(KelbrinJack, PlaysTheDefaultProgramLoadsADistortionPresetAndEndsOnSignals
     const Sound again = settled(unity);
     EXPECT_NEAR(toDbOfHalf(again.amplitude), 0.0, 0.1) << "amplitude " << again.amplitude;
 
-    // A first start opens the device by itself; the quit stores it, so
-    // Kelbrin remembers the device.
+    // A first start opens a device by itself (JACK, or ALSA's jack plug-in
+    // where it is installed: a client of the server either way); the quit
+    // stores it, so Kelbrin remembers the device.
     kill(kelbrin, SIGTERM);
     ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }));
     kelbrin = -1;
     ASSERT_EQ(std::remove((home.path() + "/.Tambrell/Tambrell.settings").c_str()), 0);
-    ASSERT_TRUE(start()) << "Kelbrin did not start without settings";
+    auto anyPorts = [&] {
+        const char** ports = jack_get_ports(probe.client, "^Kelbrin", nullptr, 0);
+        const bool any = ports != nullptr && ports[0] != nullptr;
+        if (ports)
+            jack_free(ports);
+        return any;
+    };
+    ASSERT_TRUE(waitFor([&] { return !anyPorts(); })) << "the server kept the ended Kelbrin's client";
+    kelbrin = startKelbrin(home.path(), {});
+    ASSERT_TRUE(waitFor(anyPorts)) << "no device opened by itself";
     kill(kelbrin, SIGTERM);
     ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }));
     kelbrin = -1;
     std::ifstream first(home.path() + "/.Tambrell/Tambrell.settings");
     const std::string stored((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
-    EXPECT_NE(stored.find("deviceType=\"JACK\""), std::string::npos) << stored;
-    EXPECT_NE(stored.find("audioOutputDeviceName=\"system\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("<DEVICESETUP deviceType=\""), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("audioOutputDeviceName=\"\""), std::string::npos) << stored;
 }
 
 }  // namespace
