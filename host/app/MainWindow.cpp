@@ -260,14 +260,20 @@ bool MainWindow::deviceStalled(juce::AudioIODevice* device, double now)
 
 void MainWindow::leaveStalledDevice()
 {
-    if (!devices_)
+    auto* guarded = devices_ ? dynamic_cast<GuardedAudioDevice*>(devices_->getCurrentAudioDevice()) : nullptr;
+    if (guarded == nullptr || !guarded->isPlaying())
         return;
-    // A quarter of a second is many blocks of any device; a quit does not
-    // wait for the full second.
-    auto* guarded = dynamic_cast<GuardedAudioDevice*>(devices_->getCurrentAudioDevice());
-    if (guarded != nullptr && guarded == watched_ && guarded->isPlaying() && guarded->callbackCount() == watchedCount_
-        && juce::Time::getMillisecondCounterHiRes() - watchedSince_ >= 250.0)
-        guarded->abandonOnClose(true);
+    // A playing device delivers a block within a few milliseconds (a tenth
+    // of a second for the largest blocks); the quit waits no longer than a
+    // few of those for one, and leaves the device alone when none comes.
+    const std::uint64_t count = guarded->callbackCount();
+    for (const double until = juce::Time::getMillisecondCounterHiRes() + 300.0;
+         juce::Time::getMillisecondCounterHiRes() < until;) {
+        if (guarded->callbackCount() != count)
+            return;
+        juce::Thread::sleep(2);
+    }
+    guarded->abandonOnClose(true);
 }
 
 // The remapper's blocks hold the device's active inputs in order; a plug-in

@@ -59,8 +59,8 @@ public:
     // The mappings and the window's place into the settings, before anything
     // is torn down: a quit that crashes in a driver keeps them.
     void writeSettings();
-    // At quit: a device that has delivered nothing since the last look is
-    // left alone rather than closed under its driver.
+    // At quit: a device that delivers no block while the quit waits a
+    // moment for one is left alone rather than closed under its driver.
     void leaveStalledDevice();
     void mouseDrag(const juce::MouseEvent& e) override;
 

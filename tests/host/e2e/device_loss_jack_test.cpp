@@ -53,7 +53,15 @@ public:
         : name_(std::move(name))
     {
     }
-    ~JackServer() { stop(); }
+    ~JackServer()
+    {
+        // A killed server's slot in JACK's registry (eight for the whole
+        // machine) is freed only by a server of the same name: one is
+        // started and stopped so the next test on this machine finds a slot.
+        if (crashed_ && pid_ <= 0)
+            start();
+        stop();
+    }
     const std::string& name() const { return name_; }
     bool start()
     {
@@ -91,6 +99,7 @@ public:
     // Ended at once, as a crash would end it.
     void crash()
     {
+        crashed_ = true;
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
@@ -116,6 +125,7 @@ public:
 private:
     std::string name_;
     pid_t pid_ = -1;
+    bool crashed_ = false;
 };
 
 // Plays a sine into Kelbrin:in_2 and keeps the loudest sample that comes
