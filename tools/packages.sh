@@ -41,8 +41,9 @@ TB_X11_TEST_PACKAGES=(xvfb xauth libxtst-dev libxfixes-dev)
 TB_KELBRIN_PACKAGES=(juce-modules-source libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxrandr-dev
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxrender-dev libgl-dev libpng-dev libjpeg-dev)
 
-# What Kelbrin's end-to-end tests need: a JACK server they run on its dummy backend.
-TB_JACK_TEST_PACKAGES=(jackd2)
+# What Kelbrin's end-to-end tests need: a JACK server they run on its dummy backend,
+# and ALSA's jack plug-in, an ALSA device whose backend a test can kill.
+TB_JACK_TEST_PACKAGES=(jackd2 libasound2-plugins)
 
 # What the test of Kelbrin's desktop install needs: the menu entry's validator.
 TB_DESKTOP_TEST_PACKAGES=(desktop-file-utils)

@@ -44,6 +44,28 @@ void readChannelMappings(const juce::PropertiesFile& settings, DeviceChannelMapp
         mappings.keep(device, *last);
 }
 
+void writeAudioDeviceSetup(juce::PropertiesFile& settings, juce::AudioDeviceManager& devices)
+{
+    if (const std::unique_ptr<juce::XmlElement> chosen = devices.createStateXml()) {
+        settings.setValue(settingskey::kAudioDeviceSetup, chosen.get());
+        return;
+    }
+    juce::AudioIODevice* device = devices.getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+    // As the device manager writes a chosen device; its channels are those
+    // it picks by default, so they are left out as it leaves them out.
+    const juce::AudioDeviceManager::AudioDeviceSetup setup = devices.getAudioDeviceSetup();
+    juce::XmlElement state("DEVICESETUP");
+    state.setAttribute("deviceType", devices.getCurrentAudioDeviceType());
+    state.setAttribute("audioOutputDeviceName", setup.outputDeviceName);
+    state.setAttribute("audioInputDeviceName", setup.inputDeviceName);
+    state.setAttribute("audioDeviceRate", device->getCurrentSampleRate());
+    if (device->getDefaultBufferSize() != device->getCurrentBufferSizeSamples())
+        state.setAttribute("audioDeviceBufferSize", device->getCurrentBufferSizeSamples());
+    settings.setValue(settingskey::kAudioDeviceSetup, &state);
+}
+
 void writeChannelMappings(
     juce::PropertiesFile& settings, DeviceChannelMappings& mappings, juce::ChannelRemappingAudioSource& remapper)
 {

@@ -21,6 +21,9 @@ inline const char* const kLastStateFile = "lastStateFile";
 }  // namespace settingskey
 
 class DeviceChannelMappings;
+namespace juce {
+class AudioDeviceManager;
+}
 
 juce::PropertiesFile::Options kelbrinSettingsOptions();
 // The settings file in folder instead of the user's (for tests).
@@ -44,3 +47,8 @@ void readChannelMappings(const juce::PropertiesFile& settings, DeviceChannelMapp
 // leaves every mapping as it was.
 void writeChannelMappings(
     juce::PropertiesFile& settings, DeviceChannelMappings& mappings, juce::ChannelRemappingAudioSource& remapper);
+
+// "audioDeviceSetup": the device the user chose, or else the one that opened
+// by itself and plays now (a first start), so the next start finds it again.
+// Nothing when neither is known.
+void writeAudioDeviceSetup(juce::PropertiesFile& settings, juce::AudioDeviceManager& devices);

@@ -8,6 +8,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "framework/vst/host/PluginModule.h"
+#include "host/app/GuardedAudioDevices.h"
 #include "host/app/KelbrinSettings.h"
 #include "host/app/MainWindow.h"
 #include "host/app/ProgramFolder.h"
@@ -62,7 +63,7 @@ public:
         juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel_);
         settings_ = openKelbrinSettings();
         const std::unique_ptr<juce::XmlElement> saved = settings_->getXmlValue("audioDeviceSetup");
-        devices_ = std::make_unique<juce::AudioDeviceManager>();
+        devices_ = std::make_unique<GuardedAudioDeviceManager>();
         (void)devices_->initialise(256, 256, saved.get(), true);
         if (!saved)
             openFirstDevice(*devices_);
@@ -100,6 +101,16 @@ public:
     void shutdown() override
     {
         stopTimer();
+        // Everything worth keeping is on disk before the first driver call of
+        // the teardown: a driver that crashes in it loses nothing.
+        if (window_) {
+            window_->leaveStalledDevice();
+            window_->writeSettings();
+        }
+        if (devices_ && settings_)
+            writeAudioDeviceSetup(*settings_, *devices_);
+        if (settings_)
+            settings_->saveIfNeeded();
         player_.setSource(nullptr);
         if (devices_) {
             devices_->removeAudioCallback(&player_);
@@ -108,11 +119,7 @@ public:
                 devices_->removeMidiInputDeviceCallback({}, &window_->plugin()->midiInputCollector());
         }
         window_.reset();
-        if (devices_) {
-            if (const std::unique_ptr<juce::XmlElement> state = devices_->createStateXml())
-                settings_->setValue("audioDeviceSetup", state.get());
-            devices_.reset();
-        }
+        devices_.reset();
         if (settings_)
             settings_->saveIfNeeded();
         settings_.reset();

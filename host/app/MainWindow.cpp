@@ -4,6 +4,7 @@
 
 #include "framework/vst/VstOpcodes.h"
 #include "framework/vst/bank/BankFile.h"
+#include "host/app/GuardedAudioDevices.h"
 #include "host/app/KelbrinSettings.h"
 #include "host/app/PluginBankHost.h"
 #include "host/app/ProgramFolder.h"
@@ -34,6 +35,7 @@ MainWindow::MainWindow(const juce::String& name, std::unique_ptr<PluginLoadInfo>
     , settings_(settings)
     , devices_(devices)
     , loadInfo_(std::move(loadInfo))
+    , title_(name)
 {
     setUsingNativeTitleBar(false);
     setTitleBarButtonsRequired(minimiseButton | closeButton, false);
@@ -65,6 +67,7 @@ MainWindow::MainWindow(const juce::String& name, std::unique_ptr<PluginLoadInfo>
     Component::addChildComponent(deviceNotice_);
 
     const WindowPosition position = readWindowPosition(settings_);
+    chosenPlace_ = {position.x, position.y};
     setBounds(position.x, position.y, 820, 400);
 
     juce::String error;
@@ -109,21 +112,37 @@ MainWindow::~MainWindow()
     if (devices_)
         devices_->removeChangeListener(this);
     removeContent();
-    if (remapper_) {
-        writeChannelMappings(settings_, mappings_, *remapper_);
-        remapper_.reset();
-    }
+    writeSettings();
+    remapper_.reset();
     if (plugin_) {
         keyboard_.removeListener(&plugin_->midiInputCollector());
         plugin_->setDeviceManager(nullptr);
     }
     plugin_.reset();
     loadInfo_.reset();
-    settings_.setValue(settingskey::kWindowX, getX());
-    settings_.setValue(settingskey::kWindowY, getY());
 }
 
 void MainWindow::removeContent() { clearContentComponent(); }
+
+void MainWindow::writeSettings()
+{
+    if (remapper_)
+        writeChannelMappings(settings_, mappings_, *remapper_);
+    // Only a place the user chose: the window manager, or the X server under
+    // load, may report the window anywhere before it settles.
+    settings_.setValue(settingskey::kWindowX, chosenPlace_.x);
+    settings_.setValue(settingskey::kWindowY, chosenPlace_.y);
+}
+
+// The title bar is drawn by the window itself, so this is where the user
+// moves it.
+void MainWindow::mouseDrag(const juce::MouseEvent& e)
+{
+    const juce::Point<int> before = getPosition();
+    juce::DocumentWindow::mouseDrag(e);
+    if (getPosition() != before)
+        chosenPlace_ = getPosition();
+}
 
 void MainWindow::parentHierarchyChanged()
 {
@@ -176,27 +195,101 @@ void MainWindow::followAudioDevice(bool tick)
     const juce::AudioDeviceManager::AudioDeviceSetup setup = devices_->getAudioDeviceSetup();
     // Every channel switched off in the settings is silence by choice.
     const bool silencedByChoice = setup.inputChannels.isZero() && setup.outputChannels.isZero();
+    const bool stalled = deviceStalled(device, juce::Time::getMillisecondCounterHiRes());
     const bool stopped = device != nullptr && !device->isPlaying() && !silencedByChoice;
     if (tick)
         stoppedTicks_ = stopped ? stoppedTicks_ + 1 : 0;
     // Stopped on its own (a JACK server that ended, a card unplugged), and
-    // seen so on two ticks, when the device's own thread has long left it:
-    // closed, so that choosing it in the settings, the same one included,
-    // opens it again; an open settings page shows it gone.
-    if (stopped && stoppedTicks_ >= 2) {
+    // seen so on two ticks, when the device's own thread has long left it,
+    // or silent for a second while it claims to play (a driver stuck on a
+    // dead backend) where its driver can be left: closed, so that choosing
+    // it in the settings, the same one included, opens it again; an open
+    // settings page shows it gone. One that cannot be left stays open and
+    // counts as stopped until it delivers again.
+    const bool leave = stalled && dynamic_cast<GuardedAudioDevice*>(device)->abandonOnClose();
+    if (leave || (stopped && stoppedTicks_ >= 2)) {
         stoppedTicks_ = 0;
         lostSetup_ = setup;
         devices_->closeAudioDevice();
         devices_->sendChangeMessage();
         device = nullptr;
     }
-    const bool playing = device != nullptr && device->isPlaying();
-    if (playing && lostSetup_)
-        reopenWholeLostDevice();
+    bool playing = device != nullptr && device->isPlaying() && !stalled;
+    if (playing && lostSetup_) {
+        reopenWholeLostDevice();  // may replace the device
+        device = devices_->getCurrentAudioDevice();
+        playing = device != nullptr && device->isPlaying();
+    }
     mappings_.followDevice(*devices_, *remapper_, plugin_.get());
-    deviceNotice_.setText(
-        lostSetup_ ? "No sound: audio device stopped" : "No sound: no audio device plays", juce::dontSendNotification);
-    deviceNotice_.setVisible(!playing);
+    if (!playing)
+        showNotice(lostSetup_ || stalled ? "No sound: audio device stopped" : "No sound: no audio device plays");
+    else if (!anyInputFed(*device))
+        showNotice("No input: no device input feeds the plug-in");
+    else
+        showNotice({});
+}
+
+void MainWindow::showNotice(const juce::String& text)
+{
+    deviceNotice_.setText(text, juce::dontSendNotification);
+    deviceNotice_.setVisible(text.isNotEmpty());
+    const juce::String title = text.isEmpty() ? title_ : title_ + " - " + text;
+    if (getName() != title)
+        setName(title);
+}
+
+// A device that counts its audio blocks (Kelbrin's own device manager) and
+// claims to play but has delivered none for a second is marked to be left
+// alone when it closes. Any block, or another device, starts the second anew.
+bool MainWindow::deviceStalled(juce::AudioIODevice* device, double now)
+{
+    auto* guarded = dynamic_cast<GuardedAudioDevice*>(device);
+    if (guarded == nullptr || !guarded->isPlaying()) {
+        watched_ = nullptr;
+        return false;
+    }
+    const std::uint64_t count = guarded->callbackCount();
+    if (guarded != watched_ || count != watchedCount_) {
+        watched_ = guarded;
+        watchedCount_ = count;
+        watchedSince_ = now;
+        return false;
+    }
+    return now - watchedSince_ >= 1000.0;
+}
+
+void MainWindow::leaveStalledDevice()
+{
+    auto* guarded = devices_ ? dynamic_cast<GuardedAudioDevice*>(devices_->getCurrentAudioDevice()) : nullptr;
+    if (guarded == nullptr || !guarded->isPlaying())
+        return;
+    // A playing device delivers a block within a few milliseconds (a tenth
+    // of a second for the largest blocks); the quit waits no longer than a
+    // few of those for one, and leaves the device alone when none comes.
+    const std::uint64_t count = guarded->callbackCount();
+    for (const double until = juce::Time::getMillisecondCounterHiRes() + 300.0;
+         juce::Time::getMillisecondCounterHiRes() < until;) {
+        if (guarded->callbackCount() != count)
+            return;
+        juce::Thread::sleep(2);
+    }
+    guarded->abandonOnClose(true);
+}
+
+// The remapper's blocks hold the device's active inputs in order; a plug-in
+// input mapped beyond them, or to none, hears nothing.
+bool MainWindow::anyInputFed(juce::AudioIODevice& device) const
+{
+    const int plugInputs = plugin_ ? plugin_->host().getNumInputChannels() : 0;
+    if (plugInputs == 0)
+        return true;  // nothing to feed
+    const int active = device.getActiveInputChannels().countNumberOfSetBits();
+    for (int i = 0; i < plugInputs; ++i) {
+        const int channel = remapper_->getRemappedInputChannel(i);
+        if (channel >= 0 && channel < active)
+            return true;
+    }
+    return false;
 }
 
 // The settings page offers a device's output and input apart, and shows

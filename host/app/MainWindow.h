@@ -5,6 +5,7 @@
 //
 // Thread use: the message thread.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,13 +56,22 @@ public:
     void tap(double now);
     // Removes the editor so that it closes before the plug-in does.
     void removeContent();
+    // The mappings and the window's place into the settings, before anything
+    // is torn down: a quit that crashes in a driver keeps them.
+    void writeSettings();
+    // At quit: a device that delivers no block while the quit waits a
+    // moment for one is left alone rather than closed under its driver.
+    void leaveStalledDevice();
+    void mouseDrag(const juce::MouseEvent& e) override;
 
     juce::Slider& tempoSlider() { return tempo_; }
     juce::Slider& volumeSlider() { return volume_; }
     juce::TextButton& tapButton() { return tapButton_; }
     const juce::PopupMenu& helpMenu() const { return helpMenu_; }
     // The title bar's line that says no sound plays: no audio device could
-    // be opened, or the one in use stopped. Hidden while a device plays.
+    // be opened, the one in use stopped, or no device input feeds the
+    // plug-in. Hidden while a device plays into it. The window's title
+    // carries it too, for task bars.
     const juce::Label& deviceNotice() const { return deviceNotice_; }
 
 private:
@@ -73,6 +83,9 @@ private:
     void timerCallback() override;
     void followAudioDevice(bool tick);
     void reopenWholeLostDevice();
+    bool deviceStalled(juce::AudioIODevice* device, double now);
+    bool anyInputFed(juce::AudioIODevice& device) const;
+    void showNotice(const juce::String& text);
 
     juce::PropertiesFile& settings_;
     juce::AudioDeviceManager* devices_;
@@ -84,6 +97,16 @@ private:
     // plays again.
     std::optional<juce::AudioDeviceManager::AudioDeviceSetup> lostSetup_;
     int stoppedTicks_ = 0;
+    // The device being watched for audio blocks, the count seen last and
+    // when it last moved (ms).
+    juce::AudioIODevice* watched_ = nullptr;
+    std::uint64_t watchedCount_ = 0;
+    double watchedSince_ = 0.0;
+    // The window's title without a notice.
+    juce::String title_;
+    // Where the window is stored to open next time: the stored place until
+    // the user drags the window somewhere else.
+    juce::Point<int> chosenPlace_;
     juce::Label deviceNotice_;
     juce::TextButton optionsButton_ {"Options"};
     juce::TextButton helpButton_ {"Help"};

@@ -10,6 +10,24 @@ juce::String currentDeviceName(juce::AudioDeviceManager& devices)
     return device ? device->getName() : juce::String();
 }
 
+// A mapping made while the device had no inputs (JACK with only its output
+// chosen so far) lists no input at all; once the device has inputs they
+// get the default, as a device met for the first time does. A row the user
+// set to "<< none >>" is listed (as -1) and stays.
+bool mapInputsWhenNoneListed(juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper)
+{
+    juce::AudioIODevice* device = devices.getCurrentAudioDevice();
+    const int deviceInputs = device ? device->getInputChannelNames().size() : 0;
+    if (deviceInputs == 0)
+        return false;
+    const std::unique_ptr<juce::XmlElement> xml = remapper.createXml();
+    if (xml == nullptr || xml->getStringAttribute("inputs").trim().isNotEmpty())
+        return false;
+    for (int i = 0; i < deviceInputs; ++i)
+        remapper.setInputChannelMapping(i, i);
+    return true;
+}
+
 }  // namespace
 
 void resetChannelMapping(
@@ -32,13 +50,16 @@ bool DeviceChannelMappings::followDevice(
     juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin)
 {
     const juce::String name = currentDeviceName(devices);
-    if (name.isEmpty() || name == device_)
+    if (name.isEmpty())
         return false;
+    if (name == device_)
+        return mapInputsWhenNoneListed(devices, remapper);
     keepCurrent(remapper);
     resetChannelMapping(devices, remapper, plugin);
     if (const juce::XmlElement* saved = find(name))
         remapper.restoreFromXml(*saved);
     device_ = name;
+    mapInputsWhenNoneListed(devices, remapper);
     return true;
 }
 
@@ -212,7 +233,13 @@ juce::StringArray distinctRowNames(const juce::StringArray& names)
 
 CombinedAudioPropertiesPage::CombinedAudioPropertiesPage(juce::AudioDeviceManager& devices,
     juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin, DeviceChannelMappings& mappings)
+    : devices_(devices)
 {
+    // With no device anywhere the manager has no type yet, and the type box
+    // would stand blank: it names the first type, where a device would show.
+    const juce::OwnedArray<juce::AudioIODeviceType>& types = devices.getAvailableDeviceTypes();
+    if (devices.getCurrentAudioDeviceType().isEmpty() && !types.isEmpty())
+        devices.setCurrentAudioDeviceType(types.getFirst()->getTypeName(), false);
     // The page lies on the dialog's light grey: its labels and headings dark
     // on it, as the toolkit's older look drew them, not the white of its
     // dark scheme.
@@ -236,9 +263,34 @@ CombinedAudioPropertiesPage::CombinedAudioPropertiesPage(juce::AudioDeviceManage
     mapping_ = std::make_unique<ChannelRemappingComponent>(
         remapper, plugin, devices, mappings, distinctRowNames(inputs), distinctRowNames(outputs));
     addAndMakeVisible(*mapping_);
+    if (juce::AudioIODeviceType* type = devices_.getCurrentDeviceTypeObject()) {
+        outputsSeen_ = type->getDeviceNames(false);
+        inputsSeen_ = type->getDeviceNames(true);
+    }
+    startTimer(1000);
 }
 
-CombinedAudioPropertiesPage::~CombinedAudioPropertiesPage() { setLookAndFeel(nullptr); }
+CombinedAudioPropertiesPage::~CombinedAudioPropertiesPage()
+{
+    stopTimer();
+    setLookAndFeel(nullptr);
+}
+
+void CombinedAudioPropertiesPage::refreshDeviceLists()
+{
+    juce::AudioIODeviceType* type = devices_.getCurrentDeviceTypeObject();
+    if (type == nullptr)
+        return;
+    type->scanForDevices();
+    const juce::StringArray outputs = type->getDeviceNames(false);
+    const juce::StringArray inputs = type->getDeviceNames(true);
+    if (outputs == outputsSeen_ && inputs == inputsSeen_)
+        return;
+    outputsSeen_ = outputs;
+    inputsSeen_ = inputs;
+    // The selector rebuilds its lists on the manager's change message.
+    devices_.sendSynchronousChangeMessage();
+}
 
 void CombinedAudioPropertiesPage::resized()
 {

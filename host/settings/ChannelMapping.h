@@ -33,7 +33,9 @@ public:
     // When another device than device() is open, device()'s mapping is kept
     // and the new device's own (or the default) goes to the remapper. With
     // no device open the remapper keeps what it has: a lost device that
-    // comes back plays through the same mapping. True when it changed.
+    // comes back plays through the same mapping. A device that gains its
+    // inputs (or comes back with a mapping that lists none) gets the
+    // default input mapping. True when it changed.
     bool followDevice(juce::AudioDeviceManager& devices, juce::ChannelRemappingAudioSource& remapper, OVPlugin* plugin);
     const juce::String& device() const { return device_; }
     // The remapper's mapping as device()'s, before the mappings are stored.
@@ -82,7 +84,7 @@ private:
     juce::OwnedArray<juce::Label> labels_;
 };
 
-class CombinedAudioPropertiesPage : public juce::Component {
+class CombinedAudioPropertiesPage : public juce::Component, private juce::Timer {
 public:
     static constexpr int kWidth = 620;
     static constexpr int kHeight = 550;
@@ -92,8 +94,17 @@ public:
     ~CombinedAudioPropertiesPage() override;
     void resized() override;
     ChannelRemappingComponent& mapping() { return *mapping_; }
+    juce::AudioDeviceSelectorComponent& selector() { return *selector_; }
+    // Scans the current device type again; when its devices changed (a JACK
+    // server started, a card plugged in), the lists show them.
+    void refreshDeviceLists();
 
 private:
+    void timerCallback() override { refreshDeviceLists(); }
+
+    juce::AudioDeviceManager& devices_;
+    juce::StringArray outputsSeen_;
+    juce::StringArray inputsSeen_;
     // Declared before the children, so it outlives them.
     juce::LookAndFeel_V4 look_;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> selector_;

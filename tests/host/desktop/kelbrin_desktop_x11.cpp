@@ -113,7 +113,8 @@ template <typename T> std::vector<T> property(Display* d, Window w, const char* 
     return items;
 }
 
-// The program's mapped top-level window with that title, once it shows.
+// The program's mapped top-level window whose title begins with title (a
+// notice may follow it), once it shows.
 Window waitForWindow(Display* d, Kelbrin& kelbrin, const std::string& title)
 {
     for (const auto until = Clock::now() + kStartDeadline; kelbrin.running() && Clock::now() < until;) {
@@ -126,8 +127,8 @@ Window waitForWindow(Display* d, Kelbrin& kelbrin, const std::string& title)
                 const auto name = property<char>(d, children[i], "WM_NAME");
                 XWindowAttributes a {};
                 if (pid.size() == 1 && static_cast<pid_t>(pid[0]) == kelbrin.pid()
-                    && std::string(name.begin(), name.end()) == title && XGetWindowAttributes(d, children[i], &a)
-                    && a.map_state == IsViewable)
+                    && std::string(name.begin(), name.end()).rfind(title, 0) == 0
+                    && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
                     found = children[i];
             }
             if (children)

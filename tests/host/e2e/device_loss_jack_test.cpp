@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "host/app/GuardedAudioDevices.h"
 #include "host/app/KelbrinSettings.h"
 #include "host/app/MainWindow.h"
 #include "host/settings/ChannelMapping.h"
@@ -52,7 +53,15 @@ public:
         : name_(std::move(name))
     {
     }
-    ~JackServer() { stop(); }
+    ~JackServer()
+    {
+        // A killed server's slot in JACK's registry (eight for the whole
+        // machine) is freed only by a server of the same name: one is
+        // started and stopped so the next test on this machine finds a slot.
+        if (crashed_ && pid_ <= 0)
+            start();
+        stop();
+    }
     const std::string& name() const { return name_; }
     bool start()
     {
@@ -84,10 +93,22 @@ public:
         stop();
         return false;
     }
+    // Held still: its clients get no more blocks, yet see no end.
+    void pause() { kill(pid_, SIGSTOP); }
+    void resume() { kill(pid_, SIGCONT); }
+    // Ended at once, as a crash would end it.
+    void crash()
+    {
+        crashed_ = true;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     void stop()
     {
         if (pid_ <= 0)
             return;
+        kill(pid_, SIGCONT);
         kill(pid_, SIGTERM);
         for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
              waitpid(pid_, nullptr, WNOHANG) == 0;) {
@@ -104,6 +125,7 @@ public:
 private:
     std::string name_;
     pid_t pid_ = -1;
+    bool crashed_ = false;
 };
 
 // Plays a sine into Kelbrin:in_2 and keeps the loudest sample that comes
@@ -172,8 +194,8 @@ private:
 };
 
 // Kelbrin's own start and end around the main window, on the settings in
-// folder: the saved device, the window, the player; at the end the device
-// setup and the settings are written.
+// folder: the saved device, the window, the player; at the end the settings
+// are written first, then everything is torn down.
 class Kelbrin {
 public:
     explicit Kelbrin(const juce::File& folder)
@@ -191,11 +213,13 @@ public:
     }
     ~Kelbrin()
     {
+        window_->leaveStalledDevice();
+        window_->writeSettings();
+        writeAudioDeviceSetup(*settings_, devices_);
+        settings_->saveIfNeeded();
         player_.setSource(nullptr);
         devices_.removeAudioCallback(&player_);
         window_.reset();
-        if (const std::unique_ptr<juce::XmlElement> state = devices_.createStateXml())
-            settings_->setValue(settingskey::kAudioDeviceSetup, state.get());
         devices_.closeAudioDevice();
         settings_->saveIfNeeded();
     }
@@ -222,7 +246,7 @@ public:
 
 private:
     std::unique_ptr<juce::PropertiesFile> settings_;
-    juce::AudioDeviceManager devices_;
+    GuardedAudioDeviceManager devices_;
     juce::AudioSourcePlayer player_;
     std::unique_ptr<MainWindow> window_;
 };
@@ -240,14 +264,37 @@ juce::ComboBox* labelledBox(juce::Component& root, const juce::String& text)
     return nullptr;
 }
 
-// Options > "Audio Settings...", the device chosen as the output, as a user
-// does once the server is back; true when the page offered it.
-bool chooseOutputInSettings(MainWindow& window, const juce::String& device)
+// The title the X server holds for the window, as task bars read it.
+std::string xTitle(juce::Component& window)
+{
+    juce::ComponentPeer* peer = window.getPeer();
+    if (peer == nullptr)
+        return {};
+    auto* x = juce::X11Symbols::getInstance();
+    ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    x->xGetWindowProperty(display, reinterpret_cast<::Window>(peer->getNativeHandle()),
+        x->xInternAtom(display, "WM_NAME", False), 0, 256, False, AnyPropertyType, &type, &format, &count, &after,
+        &data);
+    std::string title;
+    if (data != nullptr) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+        x->xFree(data);
+    }
+    return title;
+}
+
+// Options > "Audio Settings...", the device chosen in the box labelled
+// label, as a user does; true when the page offered it.
+bool chooseInSettings(MainWindow& window, const juce::String& device, const juce::String& label = "Output:")
 {
     bool chosen = false;
     juce::MessageManager::callAsync([&] {
         auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
-        juce::ComboBox* box = dialog ? labelledBox(*dialog, "Output:") : nullptr;
+        juce::ComboBox* box = dialog ? labelledBox(*dialog, label) : nullptr;
         for (int i = 0; box && i < box->getNumItems() && !chosen; ++i)
             if (box->getItemText(i) == device) {
                 box->setSelectedId(box->getItemId(i), juce::sendNotificationSync);
@@ -264,21 +311,27 @@ bool chooseOutputInSettings(MainWindow& window, const juce::String& device)
 // the mapping, so the next start with it lost the mapping; a server that
 // ended left the window silent without a word, and choosing the same device
 // in the settings again did nothing.
-TEST(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBackWithIt)
-{
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
+class KelbrinDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display";
+        juce::XWindowSystem::getInstance();
+        juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
+        setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+        ASSERT_TRUE(folder.createDirectory());
+    }
+    void TearDown() override { unsetenv("JACK_DEFAULT_SERVER"); }
+
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::XWindowSystem::getInstance();
-    juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
-    JackServer server("tb-device-" + std::to_string(getpid()));
-    struct ServerVariable {
-        ServerVariable(const std::string& name) { setenv("JACK_DEFAULT_SERVER", name.c_str(), 1); }
-        ~ServerVariable() { unsetenv("JACK_DEFAULT_SERVER"); }
-    } variable(server.name());
+    JackServer server {"tb-device-" + std::to_string(getpid())};
     juce::TemporaryFile temp;
     const juce::File folder = temp.getFile();
-    ASSERT_TRUE(folder.createDirectory());
+};
+
+TEST_F(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBackWithIt)
+{
     {
         // As an older Kelbrin left it: plug-in inputs 1 and 2 from device input 2.
         auto settings = openKelbrinSettings(folder);
@@ -315,7 +368,7 @@ TEST(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBack
     auto playsOrIsChosen = [&] {
         if (!kelbrin.hasDevice() && choices < 5) {
             ++choices;
-            chooseOutputInSettings(window, "system");
+            chooseInSettings(window, "system");
         }
         return kelbrin.playing();
     };
@@ -329,11 +382,144 @@ TEST(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBack
 
     ASSERT_TRUE(server.start()) << "jackd could not be started again";
     ASSERT_TRUE(waitFor([&] { return probe.open(server.name()); }));
-    chooseOutputInSettings(window, "system");  // the same device as before
+    chooseInSettings(window, "system");  // the same device as before
     choices = 1;
     EXPECT_TRUE(waitFor(playsOrIsChosen)) << kelbrin.describe() << " after " << choices << " choices";
     EXPECT_TRUE(waitFor([&] { return probe.hears(); })) << "no sound through the mapping after the device came back";
     EXPECT_EQ(window.remapper()->getRemappedInputChannel(0), 1);
+}
+
+// Runs step on the open "Settings" dialog every 20 ms until it returns true
+// or a minute passes, then closes the dialog; true when step did.
+bool whileSettingsOpen(MainWindow& window, std::function<bool(juce::DialogWindow&)> step)
+{
+    struct Driver : juce::Timer {
+        std::function<bool(juce::DialogWindow&)> step;
+        const juce::uint32 until = juce::Time::getMillisecondCounter() + 60000;
+        bool done = false;
+        void timerCallback() override
+        {
+            auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+            if (dialog == nullptr)
+                return;
+            done = step(*dialog);
+            if (done || juce::Time::getMillisecondCounter() > until) {
+                stopTimer();
+                dialog->exitModalState(0);
+            }
+        }
+    } driver;
+    driver.step = std::move(step);
+    driver.startTimer(20);
+    window.handleOptionsItem(MainWindow::kAudioSettings);
+    driver.stopTimer();
+    return driver.done;
+}
+
+// Regressions, as a user met them: with no server the type box could stand
+// blank; a server started while the page was open stayed unseen until it
+// was opened again; JACK's output chosen first and its input later kept
+// both input rows at "<< none >>", silent without a word, and stored that
+// for later starts; a server that hangs played on in silence; a notice
+// showed on the drawn title bar only.
+TEST_F(KelbrinDevice, JackStartedWhileTheSettingsAreOpenPlaysItsLateInputHalf)
+{
+    {
+        Kelbrin kelbrin(folder);
+        MainWindow& window = kelbrin.window();
+        const juce::String noInput = "No input: no device input feeds the plug-in";
+        auto choose = [](juce::ComboBox* box, const juce::String& item) {
+            for (int i = 0; box != nullptr && i < box->getNumItems(); ++i)
+                if (box->getItemText(i) == item) {
+                    box->setSelectedId(box->getItemId(i), juce::sendNotificationSync);
+                    return true;
+                }
+            return false;
+        };
+        bool typeNamed = false, serverStarted = false, outputOffered = false, noInputSaid = false;
+        const bool played = whileSettingsOpen(window, [&](juce::DialogWindow& dialog) {
+            if (!serverStarted) {
+                juce::ComboBox* type = labelledBox(dialog, "Audio device type:");
+                typeNamed = type != nullptr && type->getText().isNotEmpty();
+                choose(type, "JACK");
+                serverStarted = server.start();
+                return !serverStarted;
+            }
+            if (!outputOffered)
+                outputOffered = choose(labelledBox(dialog, "Output:"), "system");
+            else if (!noInputSaid && window.deviceNotice().getText() == noInput
+                && xTitle(window) == "Tambrell - " + noInput)
+                noInputSaid = choose(labelledBox(dialog, "Input:"), "system");
+            return noInputSaid && kelbrin.playing();
+        });
+        EXPECT_TRUE(typeNamed);
+        ASSERT_TRUE(serverStarted) << "jackd could not be started";
+        EXPECT_TRUE(outputOffered) << "the page never offered the server that started";
+        EXPECT_TRUE(noInputSaid) << kelbrin.describe() << ", title " << xTitle(window);
+        EXPECT_TRUE(played) << kelbrin.describe();
+        EXPECT_EQ(window.remapper()->getRemappedInputChannel(0), 0);
+        EXPECT_EQ(window.remapper()->getRemappedInputChannel(1), 1);
+        EXPECT_TRUE(waitFor([&] { return xTitle(window) == "Tambrell"; })) << xTitle(window);
+
+        // JACK's device stays open (closing it would wait on the server) and
+        // plays again once the server does.
+        server.pause();
+        EXPECT_TRUE(waitFor([&] { return window.deviceNotice().getText() == "No sound: audio device stopped"; }))
+            << kelbrin.describe();
+        EXPECT_EQ(xTitle(window), "Tambrell - No sound: audio device stopped");
+        server.resume();
+        EXPECT_TRUE(waitFor([&] { return kelbrin.playing(); })) << kelbrin.describe();
+    }
+    auto settings = openKelbrinSettings(folder);
+    DeviceChannelMappings kept;
+    readChannelMappings(*settings, kept);
+    ASSERT_NE(kept.find("system"), nullptr);
+    EXPECT_EQ(kept.find("system")->getStringAttribute("inputs"), "0 1");
+}
+
+// ALSA's jack plug-in on a JACK server that dies stands in for an unplugged
+// card: the driver's thread is left blocked in a read for good. Regression:
+// switching to JACK then crashed in that thread (JUCE closed the device
+// under it), and so did a quit now and then.
+TEST_F(KelbrinDevice, DeadAlsaDeviceCountsAsStoppedAndSwitchingAwayKeepsRunning)
+{
+    const char* const plugin = "/usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_jack.so";
+    if (!juce::File(plugin).existsAsFile())
+        GTEST_SKIP() << "ALSA's jack plug-in (libasound2-plugins) is not installed";
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct HomeBack {
+        std::string home;
+        ~HomeBack() { setenv("HOME", home.c_str(), 1); }
+    } homeBack {oldHome};
+    setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE(folder.getChildFile(".asoundrc")
+                    .replaceWithText("pcm.!default {\n type jack\n"
+                                     " playback_ports { 0 system:playback_1 1 system:playback_2 }\n"
+                                     " capture_ports { 0 system:capture_1 1 system:capture_2 }\n}\n"));
+    ASSERT_TRUE(server.start()) << "jackd could not be started";
+    {
+        auto settings = openKelbrinSettings(folder);
+        settings->setValue(settingskey::kAudioDeviceSetup,
+            "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Default ALSA Output\" "
+            "audioInputDeviceName=\"Default ALSA Input\"/>");
+        ASSERT_TRUE(settings->save());
+    }
+    {
+        Kelbrin kelbrin(folder);
+        MainWindow& window = kelbrin.window();
+        ASSERT_TRUE(waitFor([&] { return kelbrin.playing(); })) << kelbrin.describe();
+        server.crash();
+        EXPECT_TRUE(waitFor([&] { return window.deviceNotice().getText() == "No sound: audio device stopped"; }))
+            << kelbrin.describe();
+
+        ASSERT_TRUE(server.start()) << "jackd could not be started again";
+        EXPECT_TRUE(chooseInSettings(window, "JACK", "Audio device type:"));
+        EXPECT_TRUE(waitFor([&] { return kelbrin.playing(); })) << kelbrin.describe();
+    }
+    const auto settings = openKelbrinSettings(folder);
+    const std::unique_ptr<juce::XmlElement> setup = settings->getXmlValue(settingskey::kAudioDeviceSetup);
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->getStringAttribute("deviceType"), "JACK");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -368,7 +369,8 @@ protected:
         return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
     }
     // The editor: the mapped window of its size inside Kelbrin's window
-    // (named "Tambrell"); x and y in root coordinates. Kelbrin's window is
+    // (named "Tambrell", a notice after it while one shows); x and y in root
+    // coordinates. Kelbrin's window is
     // raised above any other program's first.
     static bool findEditor(Display* d, int& x, int& y)
     {
@@ -379,7 +381,7 @@ protected:
         bool found = false;
         for (unsigned i = count; i > 0 && !found; --i) {
             XTextProperty name {};
-            const bool kelbrin = XGetWMName(d, children[i - 1], &name) && name.value != nullptr && name.nitems == 8
+            const bool kelbrin = XGetWMName(d, children[i - 1], &name) && name.value != nullptr && name.nitems >= 8
                 && std::memcmp(name.value, "Tambrell", 8) == 0;
             if (name.value)
                 XFree(name.value);
@@ -461,6 +463,31 @@ TEST_F(KelbrinJack, PlaysTheDefaultProgramLoadsADistortionPresetAndEndsOnSignals
     ASSERT_TRUE(start(prefix.path() + "/bin")) << "the installed Kelbrin did not start";
     const Sound again = settled(unity);
     EXPECT_NEAR(toDbOfHalf(again.amplitude), 0.0, 0.1) << "amplitude " << again.amplitude;
+
+    // A first start opens a device by itself (JACK, or ALSA's jack plug-in
+    // where it is installed: a client of the server either way); the quit
+    // stores it, so Kelbrin remembers the device.
+    kill(kelbrin, SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }));
+    kelbrin = -1;
+    ASSERT_EQ(std::remove((home.path() + "/.Tambrell/Tambrell.settings").c_str()), 0);
+    auto anyPorts = [&] {
+        const char** ports = jack_get_ports(probe.client, "^Kelbrin", nullptr, 0);
+        const bool any = ports != nullptr && ports[0] != nullptr;
+        if (ports)
+            jack_free(ports);
+        return any;
+    };
+    ASSERT_TRUE(waitFor([&] { return !anyPorts(); })) << "the server kept the ended Kelbrin's client";
+    kelbrin = startKelbrin(home.path(), {});
+    ASSERT_TRUE(waitFor(anyPorts)) << "no device opened by itself";
+    kill(kelbrin, SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }));
+    kelbrin = -1;
+    std::ifstream first(home.path() + "/.Tambrell/Tambrell.settings");
+    const std::string stored((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("<DEVICESETUP deviceType=\""), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("audioOutputDeviceName=\"\""), std::string::npos) << stored;
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ TEST_F(KelbrinScreen, PlaceOnTheDesktopSurvivesARestartAndOneOffItIsBroughtIn)
             {
                 MainWindow window("Tambrell", nullptr, nullptr, *settings);
                 EXPECT_EQ(window.getPosition().toString(), place.toString());
+                // As the X server reported it now and then under load: not
+                // a place the user chose, so not the next start's.
+                window.setTopLeftPosition(0, 0);
             }
             ASSERT_TRUE(settings->save());
         }
