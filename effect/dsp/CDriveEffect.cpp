@@ -78,8 +78,11 @@ void CDriveEffect::setEffectParameter(int index, float value, bool fromCallback)
         const int k = index - kFirstKnob;
         PedalBox& box = boxes_[k / PedalBox::kKnobs];
         box.setKnob(k % PedalBox::kKnobs, value);
-        // A pedal still waiting was built from the knob's old value.
-        if (box.hasReady() && !insideCallback(fromCallback))
+        // A pedal still waiting was built from the knob's old value. Only
+        // the thread that built it builds it again: on any other (a host's
+        // audio thread between blocks) the audio thread sets the knob when it
+        // takes the pedal.
+        if (box.hasReady() && box.readyBuiltHere() && !insideCallback(fromCallback))
             box.refreshReady(program_.load(std::memory_order_acquire), k / PedalBox::kKnobs);
         boxRequests_.store(true, std::memory_order_release);
     } else if (index >= kFirstEnable && index < kFirstEnable + kBoxes) {
@@ -92,10 +95,7 @@ void CDriveEffect::setEffectParameter(int index, float value, bool fromCallback)
         else
             box.requestType(value, program_.load(std::memory_order_acquire), index - kFirstType);
         boxRequests_.store(true, std::memory_order_release);
-        return;
     }
-    if (wantsService() && !insideCallback(fromCallback))
-        serviceRequests();
 }
 
 bool CDriveEffect::wantsService() const

@@ -77,6 +77,7 @@ PedalBox::Built* PedalBox::build(int32_t type, CProgram* program, int boxIndex) 
 
 void PedalBox::publish(Built* built)
 {
+    readyBuilder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     ready_.store(built, std::memory_order_release);
     handedType_ = built->type;
     raiseRequest();
@@ -201,7 +202,7 @@ bool PedalBox::takeReady(CProgram* program, int boxIndex)
     }
     current_ = built;
     pedal_ = built->pedal;
-    currentType_ = built->type;
+    currentType_.store(built->type, std::memory_order_relaxed);
     // The program holds every knob value written so far; knob requests from
     // before this point are covered by it.
     pendingKnobs_.exchange(0, std::memory_order_acquire);

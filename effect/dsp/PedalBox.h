@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 class CProgram;
 
@@ -48,6 +49,8 @@ public:
             || retired_.load(std::memory_order_relaxed) != nullptr;
     }
     bool hasReady() const { return ready_.load(std::memory_order_relaxed) != nullptr; }
+    // Whether the calling thread built the pedal that waits, if any.
+    bool readyBuiltHere() const { return readyBuilder_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     // --- the audio callback ---
     // Notes a type for serve(); nothing is built or freed.
@@ -76,7 +79,7 @@ public:
     void reset();
 
     CPedalFX* pedal() const { return pedal_; }
-    int32_t currentType() const { return currentType_; }
+    int32_t currentType() const { return currentType_.load(std::memory_order_relaxed); }
     // The latest type asked for that the audio thread has not yet taken up.
     int32_t pendingType() const { return pendingType_.load(std::memory_order_relaxed); }
     bool bypassed() const { return bypass_.load(std::memory_order_relaxed); }
@@ -111,7 +114,8 @@ private:
     Built* current_ = nullptr;
     CPedalFX* pedal_ = nullptr;
     CPedalFX* running_ = nullptr;
-    int32_t currentType_ = kPedalNone;
+    // Atomic for other threads' looks only.
+    std::atomic<int32_t> currentType_ {kPedalNone};
 
     // Hand-over between the two sides: the pedal made ready, the pedals
     // taken out (pushed by the audio thread, taken all at once by serve()),
@@ -119,6 +123,7 @@ private:
     std::atomic<Built*> ready_ {nullptr};
     std::atomic<Built*> retired_ {nullptr};
     std::atomic<int32_t> deferredType_ {kNoType};
+    std::atomic<std::thread::id> readyBuilder_ {};
 
     // The asking threads': one at a time under the lock, never the audio thread.
     std::mutex lock_;
