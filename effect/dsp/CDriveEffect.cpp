@@ -76,14 +76,9 @@ void CDriveEffect::setEffectParameter(int index, float value, bool fromCallback)
         pendingModel_.store(truncateStored(value, 0, kModels, 0), std::memory_order_release);
     } else if (index >= kFirstKnob && index <= kLastKnob) {
         const int k = index - kFirstKnob;
-        PedalBox& box = boxes_[k / PedalBox::kKnobs];
-        box.setKnob(k % PedalBox::kKnobs, value);
-        // A pedal still waiting was built from the knob's old value. Only
-        // the thread that built it builds it again: on any other (a host's
-        // audio thread between blocks) the audio thread sets the knob when it
-        // takes the pedal.
-        if (box.hasReady() && box.readyBuiltHere() && !insideCallback(fromCallback))
-            box.refreshReady(program_.load(std::memory_order_acquire), k / PedalBox::kKnobs);
+        // A pedal still waiting takes the knob from the program when the
+        // audio thread swaps it in.
+        boxes_[k / PedalBox::kKnobs].setKnob(k % PedalBox::kKnobs, value);
         boxRequests_.store(true, std::memory_order_release);
     } else if (index >= kFirstEnable && index < kFirstEnable + kBoxes) {
         boxes_[index - kFirstEnable].setEnabled(value);

@@ -77,7 +77,6 @@ PedalBox::Built* PedalBox::build(int32_t type, CProgram* program, int boxIndex) 
 
 void PedalBox::publish(Built* built)
 {
-    readyBuilder_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     ready_.store(built, std::memory_order_release);
     handedType_ = built->type;
     raiseRequest();
@@ -109,22 +108,6 @@ void PedalBox::requestType(float storedValue, CProgram* program, int boxIndex)
     // This request is later than any the audio callback left.
     deferredType_.store(kNoType, std::memory_order_relaxed);
     prepareType(type, program, boxIndex);
-}
-
-void PedalBox::refreshReady(CProgram* program, int boxIndex)
-{
-    const std::lock_guard<std::mutex> hold(lock_);
-    Built* back = ready_.exchange(nullptr, std::memory_order_acq_rel);
-    if (back == nullptr)
-        return;
-    // Built anew rather than turned: a knob set after the reset does not
-    // leave a pedal where one built with it does.
-    Built* built = build(back->type, program, boxIndex);
-    destroyBuilt(back);
-    if (built != nullptr)
-        publish(built);
-    else
-        handedType_ = kNoType;
 }
 
 bool PedalBox::serve(CProgram* program, int boxIndex)
@@ -208,7 +191,8 @@ bool PedalBox::takeReady(CProgram* program, int boxIndex)
     pendingKnobs_.exchange(0, std::memory_order_acquire);
     if (pedal_ == nullptr)
         return true;
-    // Only a knob stored while the pedal was being built differs here.
+    // A knob stored since the pedal was built differs here. Set now, it
+    // leaves the pedal as building it with the value would have.
     bool settled = true;
     for (int j = 0; j < kKnobs; ++j) {
         const float v = programKnob(program, boxIndex, j);

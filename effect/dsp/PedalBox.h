@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 class CProgram;
 
@@ -36,9 +35,6 @@ public:
     // the program's knob values of this box; the latest request wins, as the
     // audio thread only ever takes the pedal last made ready.
     void requestType(float storedValue, CProgram* program, int boxIndex);
-    // A knob value was stored in the program while a built pedal still
-    // waits: it is built again, so it starts from the program as it is now.
-    void refreshReady(CProgram* program, int boxIndex);
     // Makes ready what the audio callback asked for and frees the pedals the
     // audio thread took out. True when a pedal now waits for the audio thread.
     bool serve(CProgram* program, int boxIndex);
@@ -48,9 +44,6 @@ public:
         return deferredType_.load(std::memory_order_relaxed) != kNoType
             || retired_.load(std::memory_order_relaxed) != nullptr;
     }
-    bool hasReady() const { return ready_.load(std::memory_order_relaxed) != nullptr; }
-    // Whether the calling thread built the pedal that waits, if any.
-    bool readyBuiltHere() const { return readyBuilder_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     // --- the audio callback ---
     // Notes a type for serve(); nothing is built or freed.
@@ -123,7 +116,6 @@ private:
     std::atomic<Built*> ready_ {nullptr};
     std::atomic<Built*> retired_ {nullptr};
     std::atomic<int32_t> deferredType_ {kNoType};
-    std::atomic<std::thread::id> readyBuilder_ {};
 
     // The asking threads': one at a time under the lock, never the audio thread.
     std::mutex lock_;
