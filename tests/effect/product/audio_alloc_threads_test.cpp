@@ -29,6 +29,13 @@ inline void noteAllocation()
     if (inRender)
         renderAllocations.fetch_add(1, std::memory_order_relaxed);
 }
+// operator new and delete go through malloc and free, counted there when
+// those are counted.
+inline void noteNewOrDelete()
+{
+    if (!TB_COUNT_MALLOC)
+        noteAllocation();
+}
 }  // namespace
 
 #if TB_COUNT_MALLOC
@@ -63,7 +70,7 @@ void free(void* p)
 
 void* operator new(size_t n)
 {
-    noteAllocation();
+    noteNewOrDelete();
     if (void* p = std::malloc(n != 0 ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -71,14 +78,14 @@ void* operator new(size_t n)
 void* operator new[](size_t n) { return operator new(n); }
 void* operator new(size_t n, const std::nothrow_t&) noexcept
 {
-    noteAllocation();
+    noteNewOrDelete();
     return std::malloc(n != 0 ? n : 1);
 }
 void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void operator delete(void* p) noexcept
 {
     if (p != nullptr)
-        noteAllocation();
+        noteNewOrDelete();
     std::free(p);
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
