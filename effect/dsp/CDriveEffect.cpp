@@ -101,6 +101,13 @@ bool CDriveEffect::wantsService() const
     return false;
 }
 
+void CDriveEffect::stagePedals()
+{
+    CProgram* program = program_.load(std::memory_order_acquire);
+    for (int b = 0; b < kBoxes; ++b)
+        boxes_[b].stage(program, b);
+}
+
 void CDriveEffect::serviceRequests()
 {
     CProgram* program = program_.load(std::memory_order_acquire);

@@ -50,6 +50,10 @@ public:
     // host's or editor's idle): makes ready the box types the audio callback
     // asked for and frees the pedals the audio thread took out.
     void serviceRequests();
+    // Any thread outside the audio callback, before a program switch: builds
+    // the pedals the program's box types ask for, so the switch, which holds
+    // blocks back, only hands them over.
+    void stagePedals();
     // Whether serviceRequests() has work: a few plain loads.
     bool wantsService() const;
     // The program the pedal factory reads knob values from (not owned).

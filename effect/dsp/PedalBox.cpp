@@ -32,6 +32,7 @@ PedalBox::~PedalBox()
 {
     destroyBuilt(current_);
     destroyBuilt(ready_.exchange(nullptr));
+    destroyBuilt(staged_);
     freeRetired();
 }
 
@@ -75,6 +76,40 @@ PedalBox::Built* PedalBox::build(int32_t type, CProgram* program, int boxIndex) 
     return built;
 }
 
+PedalBox::Built* PedalBox::stagedOrBuilt(int32_t type, CProgram* program, int boxIndex)
+{
+    Built* staged = staged_;
+    staged_ = nullptr;
+    bool same = staged != nullptr && staged->type == type && stagedRate_ == rate_;
+    for (int j = 0; same && j < kKnobs; ++j)
+        same = std::bit_cast<uint32_t>(staged->knobs[j]) == std::bit_cast<uint32_t>(programKnob(program, boxIndex, j));
+    if (same)
+        return staged;
+    destroyBuilt(staged);
+    return build(type, program, boxIndex);
+}
+
+void PedalBox::stage(CProgram* program, int boxIndex)
+{
+    if (program == nullptr)
+        return;
+    const std::lock_guard<std::mutex> hold(lock_);
+    freeRetired();
+    destroyBuilt(staged_);
+    staged_ = nullptr;
+    // A pedal handed over and gone was swapped in.
+    if (handedType_ != kNoType && ready_.load(std::memory_order_acquire) == nullptr) {
+        heldType_ = handedType_;
+        handedType_ = kNoType;
+    }
+    const int32_t type = storedType(program->getParameter(drive::kFirstType + boxIndex));
+    // An empty box needs nothing built.
+    if (type <= kPedalNone || type == heldType_)
+        return;
+    staged_ = build(type, program, boxIndex);
+    stagedRate_ = rate_;
+}
+
 void PedalBox::publish(Built* built)
 {
     ready_.store(built, std::memory_order_release);
@@ -94,9 +129,12 @@ void PedalBox::prepareType(int32_t type, CProgram* program, int boxIndex)
     handedType_ = kNoType;
     // "No change" and the type held drop any earlier request, as the latest
     // request always did.
-    if (type < 0 || type == heldType_)
+    if (type < 0 || type == heldType_) {
+        destroyBuilt(staged_);
+        staged_ = nullptr;
         return;
-    if (Built* built = build(type, program, boxIndex))
+    }
+    if (Built* built = stagedOrBuilt(type, program, boxIndex))
         publish(built);
 }
 

@@ -35,6 +35,10 @@ public:
     // the program's knob values of this box; the latest request wins, as the
     // audio thread only ever takes the pedal last made ready.
     void requestType(float storedValue, CProgram* program, int boxIndex);
+    // Before a program switch, which holds blocks back while it runs: builds
+    // the pedal the program's type value for this box asks for, unless the
+    // box holds that type, so the switch's request only hands it over.
+    void stage(CProgram* program, int boxIndex);
     // Makes ready what the audio callback asked for and frees the pedals the
     // audio thread took out. True when a pedal now waits for the audio thread.
     bool serve(CProgram* program, int boxIndex);
@@ -90,6 +94,8 @@ private:
 
     // --- under lock_ ---
     Built* build(int32_t type, CProgram* program, int boxIndex) const;
+    // The staged pedal when it is what build() would make now, else a new one.
+    Built* stagedOrBuilt(int32_t type, CProgram* program, int boxIndex);
     void publish(Built* built);
     void prepareType(int32_t type, CProgram* program, int boxIndex);
     void freeRetired();
@@ -125,6 +131,9 @@ private:
     int32_t heldType_ = kPedalNone;
     // The type last handed over, while the audio thread may not have taken it.
     int32_t handedType_ = kNoType;
+    // Built ahead of a switch, with the rate it was built at.
+    Built* staged_ = nullptr;
+    double stagedRate_ = 0.0;
 
     std::atomic<bool> requested_ {false};
     std::atomic<int32_t> pendingType_ {-1};

@@ -142,6 +142,9 @@ int32_t CDrive::selectProgram(int32_t index)
     (void)index;
     const ControlTurn turn = takeControlTurn();
     idle();
+    // Blocks are held back during the switch: the pedals are built before.
+    if (chain_ != nullptr)
+        chain_->stagePedals();
     const int32_t result = CSynthesizer::selectProgram(0);
     // The pedal boxes belong to the editor's thread: this only tells it.
     programSwitches_.fetch_add(1, std::memory_order_acq_rel);

@@ -21,7 +21,8 @@
 #endif
 
 namespace {
-// Set only by the rendering thread around a render call.
+// Set around the calls whose allocations count: a render call, or what the
+// engine does while a program switch holds blocks back.
 thread_local bool inRender = false;
 std::atomic<long> renderAllocations {0};
 inline void noteAllocation()
@@ -223,6 +224,43 @@ TEST(AudioThreadAllocations, ATypeAskedForInsideTheRenderArrivesLater)
     stop.store(true);
     audio.join();
     EXPECT_NE(engine.getChain()->box(0).pedal(), nullptr);
+    EXPECT_EQ(renderAllocations.load(), 0);
+    renderAllocations.store(0);
+}
+
+namespace {
+
+// Counts what the engine hands the chain during a switch, which runs while
+// no block may render.
+class CountedSwitch : public CDrive {
+public:
+    using CDrive::CDrive;
+    void onParameterChanged(int32_t index, float value) override
+    {
+        inRender = true;
+        CDrive::onParameterChanged(index, value);
+        inRender = false;
+    }
+};
+
+}  // namespace
+
+// The pedals a restore needs are built before the switch holds blocks back,
+// which then only hands them over.
+TEST(AudioThreadAllocations, ASwitchOnlyHandsOverPedalsBuiltBeforeIt)
+{
+    DataRoot root;
+    CountedSwitch engine(nullptr);
+    engine.setSampleRate(48000.0);
+    float l[64] = {}, r[64] = {}, ol[64], orr[64];
+    float* in[2] = {l, r};
+    float* out[2] = {ol, orr};
+    for (int round = 0; round < 6; ++round) {
+        const std::vector<uint8_t> chunk = pedalProgram(round);
+        ASSERT_EQ(engine.setProgramChunk(chunk.data(), 460), 460);
+        engine.render(in, out, 64, true);
+        EXPECT_EQ(engine.getChain()->box(0).currentType(), 1 + round % 10) << round;
+    }
     EXPECT_EQ(renderAllocations.load(), 0);
     renderAllocations.store(0);
 }
