@@ -30,7 +30,9 @@ struct DialogRequest {
     DialogKind kind = DialogKind::Open;
     std::string title;
     std::string initialFolder;  // ends in '/' or is empty
-    std::string fileName;  // suggested name, may be empty
+    // Suggested name, may be empty; any bytes. A dialog that shows only UTF-8
+    // offers a stand-in, and answers with this name when the user keeps it.
+    std::string fileName;
     std::vector<DialogFilter> filters;
     int filterIndex = 0;
     uintptr_t ownerWindow = 0;  // the X11 window the dialog belongs to; 0: none

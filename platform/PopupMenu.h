@@ -9,10 +9,10 @@
 // caller asks on its own ticks whether the user has answered, so the host's
 // windows never wait for the user. A menu serves the user by itself, whether
 // or not anyone asks: it closes on a choice, Escape or a press elsewhere, and
-// goes unanswered as soon as the window it belongs to is destroyed or hidden,
-// so it never holds the pointer or the keyboard for a host that stopped
-// asking. The caller's side (show, poll, destroying a run) is the UI
-// thread's; nothing throws but a failed allocation.
+// goes unanswered as soon as the window it belongs to, or any window it sits
+// in (the host's top-level too), is destroyed or hidden, so it never holds the pointer or the keyboard for a host that
+// stopped asking. The caller's side (show, poll, destroying a run) is the UI thread's; nothing throws but a failed
+// allocation.
 namespace platform {
 
 struct PopupItem {

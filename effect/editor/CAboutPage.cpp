@@ -12,6 +12,8 @@
 CAboutPage::CAboutPage(CPluginUI* editor)
     : CControlGroup(editor, -1)
 {
+    // It covers the whole board: pedal groups rebuilt later go beneath it.
+    onTop = true;
 }
 
 bool CAboutPage::onMouse(int32_t x, int32_t y, ModifierKeys modifiers, MouseCode code)

@@ -43,6 +43,8 @@ std::vector<std::string> linesOf(CDrawBuffer& buffer, const std::string& text, i
 MessageNote::MessageNote(CPluginUI* editor)
     : CControlGroup(editor, -1)
 {
+    // Pedal groups rebuilt after the note is added still go beneath it.
+    onTop = true;
 }
 
 void MessageNote::show(const std::string& text)

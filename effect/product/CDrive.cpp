@@ -3,10 +3,10 @@
 #include "effect/dsp/CDriveEffect.h"
 #include "effect/product/CDriveProgram.h"
 #include "effect/product/DataFolder.h"
+#include "effect/product/PresetFiles.h"
 #include "effect/product/ProgramChunk.h"
 #include "framework/engine/CPluginWrapper.h"
 #include "framework/engine/EditorView.h"
-#include "framework/util/CFileStreamer.h"
 
 #include <cstring>
 #include <new>
@@ -34,7 +34,7 @@ CDrive::CDrive(CPluginWrapper* wrapper)
     // of the list must not leave the instance on the defaults.
     loading_.store(true);
     for (const CFileList::FileEntry* e = presetList_.firstFile; e != nullptr; e = e->next)
-        if (loadStartupPreset(e->path) != 0)
+        if (presetfiles::load(*this, e->path, nullptr) == presetfiles::LoadResult::Accepted)
             break;
     loading_.store(false);
 }
@@ -67,32 +67,6 @@ void CDrive::rescanPresets()
     // The user's folder comes later, so its copy of a name wins.
     const char* const folders[] = {presetsFolder_, userPresetsFolder_};
     presetList_.scanFolders(folders, 2);
-}
-
-int32_t CDrive::loadStartupPreset(const char* path)
-{
-    if (path == nullptr)
-        return 0;
-    const ControlTurn turn = takeControlTurn();
-    CFileStreamer file;
-    if (!file.open(path, "rb") || file.getSize() <= 0)
-        return 0;
-    // A file of another version may be shorter than a chunk and is handed
-    // over whole; the engine takes at most one chunk, so nothing beyond it is
-    // read.
-    uint8_t chunk[programchunk::kSize] = {};
-    const int32_t size = file.getSize() < programchunk::kSize ? file.getSize() : programchunk::kSize;
-    int32_t result = 0;
-    if (file.readExact(chunk, size))
-        result = setProgramChunk(chunk, size);
-    file.close();
-    if (result == 0)
-        return 0;
-
-    char baseName[kProgramNameCapacity];
-    fileBaseName(path, baseName, sizeof baseName);
-    setProgramName(0, baseName);
-    return result;
 }
 
 int32_t CDrive::setBankChunk(const void* data, int32_t size) { return setProgramChunk(data, size); }

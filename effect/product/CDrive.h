@@ -51,14 +51,6 @@ public:
     void processingStopped() override;
     void idle() override;
 
-    // Loads a preset file into the program without selecting it, as at
-    // start-up: the file is handed to setProgramChunk as it is (a shorter one
-    // sets the values it holds), and the program takes the file's base name
-    // when its content was taken. An empty, unreadable or refused file
-    // changes nothing.
-    // Returns what setProgramChunk returned (0 when refused or not read).
-    int32_t loadStartupPreset(const char* path);
-
     // Meter levels of the last sub-block, for the editor's timer.
     float getInputPeak() const { return inputPeak_.load(std::memory_order_relaxed); }
     float getOutputPeak() const { return outputPeak_.load(std::memory_order_relaxed); }

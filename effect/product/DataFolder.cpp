@@ -1,7 +1,9 @@
 #include "effect/product/DataFolder.h"
 
+#include "framework/engine/CPluginWrapper.h"
 #include "framework/util/CFileStreamer.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -176,8 +178,7 @@ void findRootFolder(int formatId, char* out, size_t outSize)
     if (out == nullptr || outSize == 0)
         return;
     std::memset(out, 0, outSize);
-    constexpr int kNativeFormat = 3;
-    if (formatId != kNativeFormat && findConfiguredRoot(out, outSize))
+    if (formatId != kFormatNative && findConfiguredRoot(out, outSize))
         return;
     if (!libraryFolder(out, outSize))
         out[0] = '\0';
@@ -187,17 +188,30 @@ bool userPresetsFolder(char* out, size_t outSize)
 {
     if (out == nullptr || outSize == 0)
         return false;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    char path[kPathMax];
-    int n = -1;
-    if (data != nullptr && data[0] == '/')
-        n = std::snprintf(path, sizeof path, "%s/Tambrell/Presets", data);
-    else if (home != nullptr && home[0] == '/')
-        n = std::snprintf(path, sizeof path, "%s/.local/share/Tambrell/Presets", home);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path)
-        return false;
-    return storeFolder(path, static_cast<size_t>(n), out, outSize);
+    // XDG: a value that is unset, empty or relative is ignored, and so is one
+    // too long to serve; HOME's folder stands in for it.
+    struct Candidate {
+        const char* base;
+        const char* below;
+    };
+    const Candidate candidates[] = {
+        {std::getenv("XDG_DATA_HOME"), "/Tambrell/Presets"}, {std::getenv("HOME"), "/.local/share/Tambrell/Presets"}};
+    for (const Candidate& c : candidates) {
+        if (c.base == nullptr || c.base[0] != '/')
+            continue;
+        size_t len = std::strlen(c.base);
+        while (len > 0 && c.base[len - 1] == '/')
+            --len;
+        const size_t belowLen = std::strlen(c.below);
+        // Room is kept for the '/' that joins a file name to the folder: a
+        // dialog cannot start in a folder it cannot name that way.
+        if (len + belowLen + 1 >= outSize)
+            continue;
+        std::memcpy(out, c.base, len);
+        std::memcpy(out + len, c.below, belowLen + 1);
+        return true;
+    }
+    return false;
 }
 
 bool canMakeFilesIn(const char* folder)
@@ -223,8 +237,10 @@ bool canMakeFilesIn(const char* folder)
 
 bool makeFolders(const char* folder)
 {
-    if (folder == nullptr || folder[0] == '\0')
+    if (folder == nullptr || folder[0] == '\0') {
+        errno = ENOENT;
         return false;
+    }
     std::string path(folder);
     for (size_t at = 1; at <= path.size(); ++at) {
         if (at < path.size() && path[at] != '/')
@@ -237,7 +253,29 @@ bool makeFolders(const char* folder)
             return false;
     }
     struct stat made { };
-    return ::stat(folder, &made) == 0 && S_ISDIR(made.st_mode);
+    if (::stat(folder, &made) != 0)
+        return false;
+    if (!S_ISDIR(made.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+FolderCheck readyForPresets(const char* folder)
+{
+    if (!makeFolders(folder))
+        return {FolderFault::Missing, errno != 0 ? errno : ENOENT};
+    // Listed, as the preset list will list it: a folder that only takes
+    // files would hide every preset saved into it.
+    if (DIR* d = ::opendir(folder)) {
+        ::closedir(d);
+    } else {
+        return {FolderFault::Unreadable, errno};
+    }
+    if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0)
+        return {FolderFault::Unwritable, errno};
+    return {};
 }
 
 void joinFolder(const char* root, const char* leaf, char* out, size_t outSize)

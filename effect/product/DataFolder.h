@@ -24,8 +24,9 @@ void findRootFolder(int formatId, char* out, size_t outSize);
 
 // Where a user's own presets go when the presets folder cannot take them:
 // $XDG_DATA_HOME/Tambrell/Presets, with $HOME/.local/share standing in for an
-// XDG_DATA_HOME that is unset, empty or not absolute. False when neither
-// gives an absolute folder or the result does not fit.
+// XDG_DATA_HOME that is unset, empty, not absolute or so long that the folder
+// and a '/' after it do not fit into outSize. False when HOME cannot serve
+// either.
 bool userPresetsFolder(char* out, size_t outSize);
 
 // Whether this process (its effective user) can make files in folder, or in
@@ -33,8 +34,24 @@ bool userPresetsFolder(char* out, size_t outSize);
 bool canMakeFilesIn(const char* folder);
 
 // Makes folder and each missing folder above it (mode 0755, less the umask).
-// True when folder exists afterwards.
+// True when folder exists afterwards; otherwise errno says why not.
 bool makeFolders(const char* folder);
+
+enum class FolderFault {
+    None,
+    Missing,  // it does not exist and cannot be made
+    Unreadable,  // it cannot be listed
+    Unwritable,  // it takes no new files
+};
+struct FolderCheck {
+    FolderFault fault = FolderFault::None;
+    int error = 0;  // the system's error number behind the fault
+};
+
+// Whether presets saved into folder will be listed from it, for this
+// process's effective user: makes it when missing, then it must be listed and
+// take new files.
+FolderCheck readyForPresets(const char* folder);
 
 // "<root>/<leaf>", cut to outSize - 1 characters.
 void joinFolder(const char* root, const char* leaf, char* out, size_t outSize);

@@ -95,9 +95,17 @@ LoadResult load(CDrive& engine, const char* path, const char* baseName)
     file.close();
     if (!read)
         return LoadResult::NotRead;
+    char ownName[kProgramNameCapacity];
+    if (baseName == nullptr) {
+        fileBaseName(path, ownName, sizeof ownName);
+        baseName = ownName;
+    }
+    // The values and the name in one turn: a host's chunk restore on another
+    // thread must not land between them and be named after this file.
+    const CSynthesizer::ControlTurn turn = engine.takeControlTurn();
     if (engine.setProgramChunk(chunk, size) == 0)
         return LoadResult::Refused;
-    engine.setProgramName(0, baseName != nullptr ? baseName : "");
+    engine.setProgramName(0, baseName);
     return LoadResult::Accepted;
 }
 
@@ -115,6 +123,11 @@ SaveResult save(CDrive& engine, const char* path, int* error)
     uint8_t chunk[programchunk::kSize];
     if (engine.getProgramChunk(chunk) != programchunk::kSize)
         return fail(EIO);
+    // The file holds the name it is saved as, the name the program takes
+    // once it is in place, not the name it had before.
+    char baseName[kProgramNameCapacity];
+    fileBaseName(path, baseName, sizeof baseName);
+    programchunk::writeName(baseName, chunk);
 
     // The rename below replaces whatever has the name: a link is followed to
     // the file it names, and anything but a regular file is left alone.
@@ -173,8 +186,6 @@ SaveResult save(CDrive& engine, const char* path, int* error)
     if (!placed)
         return fail(number);
 
-    char baseName[kProgramNameCapacity];
-    fileBaseName(path, baseName, sizeof baseName);
     engine.setProgramName(0, baseName);
     engine.rescanPresets();
     return SaveResult::Saved;
@@ -241,6 +252,12 @@ std::string skippedNote(const std::vector<std::string>& skipped)
         text += " and " + std::to_string(skipped.size() - named) + " more";
     text += skipped.size() == 1 ? " could not be read and was skipped." : " could not be read and were skipped.";
     return text;
+}
+
+std::string unreadNote(const char* baseName)
+{
+    return "The preset \"" + std::string(baseName != nullptr ? baseName : "")
+        + "\" could not be read. The program is unchanged.";
 }
 
 void buildMenu(CDrive& engine, const std::function<void(const char* text, int32_t kind, bool highlighted)>& add)

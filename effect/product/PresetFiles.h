@@ -21,10 +21,15 @@ enum class LoadResult {
     Accepted,  // the program holds the file's values and is named after it
 };
 
-// Hands the file's bytes (at most one chunk's worth) to the engine's
-// setProgramChunk, which selects the program unless the engine is loading,
-// and names the program baseName when the chunk was taken.
+// Hands the file's bytes (at most one chunk's worth; a shorter file of
+// another version whole) to the engine's setProgramChunk, which selects the
+// program unless the engine is loading its start-up preset, and names the
+// program baseName (null: the file's base name) when the chunk was taken.
+// The engine's start-up, the program menu and previous/next all load so.
 LoadResult load(CDrive& engine, const char* path, const char* baseName);
+
+// The note for a preset that was picked but could not be loaded.
+std::string unreadNote(const char* baseName);
 
 enum class SaveResult {
     Saved,

@@ -29,6 +29,11 @@ void write(const float (&values)[kValueCount], const char* name, uint8_t* out)
         std::memcpy(&bits, &values[i], sizeof bits);
         putLe32(out + 4 + 4 * i, bits);
     }
+    writeName(name, out);
+}
+
+void writeName(const char* name, uint8_t* out)
+{
     uint8_t* field = out + kValuesEnd;
     std::memset(field, 0, kNameBytes);
     if (name != nullptr) {

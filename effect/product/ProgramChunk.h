@@ -15,6 +15,8 @@ constexpr uint32_t kMagic = (uint32_t('T') << 24) | (uint32_t('B') << 16) | (uin
 
 // Writes the whole block; the name is cut at 255 characters and padded with NULs.
 void write(const float (&values)[kValueCount], const char* name, uint8_t* out);
+// Replaces the name field of a whole block in the same way.
+void writeName(const char* name, uint8_t* out);
 
 struct Parsed {
     float values[kValueCount];

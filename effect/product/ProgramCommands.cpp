@@ -3,6 +3,7 @@
 #include "effect/product/CDrive.h"
 #include "effect/product/DataFolder.h"
 #include "effect/product/PresetFiles.h"
+#include "effect/product/SaveFolder.h"
 #include "framework/engine/CProgram.h"
 #include "framework/util/CFileList.h"
 #include "framework/util/CFileSelector.h"
@@ -58,7 +59,11 @@ void ProgramCommands::run(int32_t position, void* ownerWindow)
         = engine.getPresetList().getEntry(position - presetfiles::kFirstPresetPosition, baseName, sizeof baseName);
     if (path == nullptr)
         return;
-    if (presetfiles::load(engine, path, baseName) == presetfiles::LoadResult::NotRead)
+    const presetfiles::LoadResult result = presetfiles::load(engine, path, baseName);
+    // Broken files are listed too; picking one must not look like a dead menu.
+    if (result != presetfiles::LoadResult::Accepted && tell_)
+        tell_(presetfiles::unreadNote(baseName).c_str());
+    if (result == presetfiles::LoadResult::NotRead)
         return;
     rebuildMenu_();
     // A chunk refused or cut short still leads to a switch, which pushes the
@@ -71,11 +76,20 @@ void ProgramCommands::startDialog(Pending command, void* ownerWindow)
     // The user answers the dialog already open first.
     if (pending_ != Pending::None)
         return;
+    const bool save = command == Pending::Save;
+    // A save lands only where the menu lists presets: a dialog that started
+    // anywhere else would let it land where nothing finds it again.
+    if (save) {
+        if (const std::string problem = savefolder::problem(*engine_); !problem.empty()) {
+            if (tell_)
+                tell_(problem.c_str());
+            return;
+        }
+    }
     auto* selector = new (std::nothrow) CFileSelector(module_);
     if (selector == nullptr)
         return;
     selector_.reset(selector);
-    const bool save = command == Pending::Save;
     // The proposed name is copied now, in the control turn: a host's chunk
     // restore may rewrite it.
     char name[kProgramNameCapacity] = {};
@@ -84,7 +98,7 @@ void ProgramCommands::startDialog(Pending command, void* ownerWindow)
     selector->setTitle(save ? "Save Program" : "Load Program");
     // The user's own folder is made on the first dialog that needs it, so
     // that the dialog opens in it rather than above it.
-    if (engine_->getUserPresetsFolder()[0] != 0)
+    if (!save && engine_->getUserPresetsFolder()[0] != 0)
         datafolder::makeFolders(engine_->getUserPresetsFolder());
     selector->setInitialFolder(engine_->getDialogFolder());
     selector->setFileName(name);
@@ -136,6 +150,8 @@ void ProgramCommands::finishSave(const char* path)
         return;
     }
     rebuildMenu_();
+    if (const std::string note = savefolder::unlistedNote(*engine_, path); !note.empty() && tell_)
+        tell_(note.c_str());
 }
 
 void ProgramCommands::finishLoad(const char* path)
@@ -144,7 +160,10 @@ void ProgramCommands::finishLoad(const char* path)
         return;
     char baseName[kProgramNameCapacity];
     fileBaseName(path, baseName, sizeof baseName);
-    if (presetfiles::load(*engine_, path, baseName) != presetfiles::LoadResult::NotRead)
+    const presetfiles::LoadResult result = presetfiles::load(*engine_, path, baseName);
+    if (result != presetfiles::LoadResult::Accepted && tell_)
+        tell_(presetfiles::unreadNote(baseName).c_str());
+    if (result != presetfiles::LoadResult::NotRead)
         rebuildMenu_();
 }
 

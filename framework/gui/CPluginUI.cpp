@@ -513,17 +513,23 @@ void CPluginUI::addGroup(CControlGroup* group)
 {
     if (group == nullptr)
         return;
+    // The groups idle and draw in list order: one added after an overlay
+    // still goes below it, in front of the first overlay (never before the root).
     CControlGroup* tail = nullptr;
+    CControlGroup* beforeOverlay = nullptr;
     for (CControlGroup* g = groups; g != nullptr; g = g->nextGroup) {
         if (g == group)
             return;
+        if (beforeOverlay == nullptr && tail != nullptr && g->onTop && !group->onTop)
+            beforeOverlay = tail;
         tail = g;
     }
-    group->nextGroup = nullptr;
-    if (tail == nullptr)
+    CControlGroup* after = beforeOverlay != nullptr ? beforeOverlay : tail;
+    group->nextGroup = after != nullptr ? after->nextGroup : nullptr;
+    if (after == nullptr)
         groups = group;
     else
-        tail->nextGroup = group;
+        after->nextGroup = group;
     setDirty(true);
 }
 

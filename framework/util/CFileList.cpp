@@ -1,7 +1,6 @@
 #include "framework/util/CFileList.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,12 +24,50 @@ const char* extensionOf(const char* path)
     return dot + 1;
 }
 
-bool nameBefore(const char* a, const char* b)
+// ASCII letters alone are folded: the order must not follow the host's locale.
+int foldedByte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Compares the first n bytes of a and b with letter case ignored, then, when
+// they differ only in length, the shorter first.
+int compareFolded(const char* a, size_t an, const char* b, size_t bn)
 {
-    const int c = ::strcasecmp(a, b);
+    const size_t n = an < bn ? an : bn;
+    for (size_t i = 0; i < n; ++i) {
+        const int d = foldedByte(static_cast<unsigned char>(a[i])) - foldedByte(static_cast<unsigned char>(b[i]));
+        if (d != 0)
+            return d;
+    }
+    return an < bn ? -1 : (an > bn ? 1 : 0);
+}
+
+int compareBytes(const char* a, size_t an, const char* b, size_t bn)
+{
+    const int c = std::memcmp(a, b, an < bn ? an : bn);
     if (c != 0)
-        return c < 0;
-    return std::strcmp(a, b) < 0;
+        return c;
+    return an < bn ? -1 : (an > bn ? 1 : 0);
+}
+
+// The part of a file name that names the program: up to its last dot.
+size_t baseLength(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name.size() : dot;
+}
+
+// Names in the order a reader expects: on the base name, so the extension's
+// dot never decides ("Lead" before "Lead 2" before "Lead-x"), letter case
+// ignored, then letter case, then the whole name, so the order is total.
+bool nameBefore(const std::string& a, const std::string& b)
+{
+    const size_t an = baseLength(a);
+    const size_t bn = baseLength(b);
+    int c = compareFolded(a.data(), an, b.data(), bn);
+    if (c == 0)
+        c = compareBytes(a.data(), an, b.data(), bn);
+    if (c == 0)
+        c = compareBytes(a.data(), a.size(), b.data(), b.size());
+    return c < 0;
 }
 
 }  // namespace
@@ -158,7 +195,7 @@ bool CFileList::scan(const char* const* folders, int32_t folderCount)
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.name == b.name)
             return a.folder < b.folder;
-        return nameBefore(a.name.c_str(), b.name.c_str());
+        return nameBefore(a.name, b.name);
     });
 
     for (size_t k = 0; k < found.size(); ++k) {

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The entries of a folder (or of several, as one list) whose extension is in
-// an extension list, sorted by name (case-insensitive, then bytewise) so that
-// "first" and prev/next stepping are the same on every file system.
+// an extension list, sorted by base name (the name cut at its last dot) with
+// letter case ignored, then by base name bytewise, then by the whole name, so
+// that "first" and prev/next stepping are the same on every file system.
 class CFileList {
 public:
     struct ExtensionEntry {

@@ -4,6 +4,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/desktop/ProgramRunner.h"
+#include "platform/desktop/ShownName.h"
 
 namespace platform {
 namespace {
@@ -117,6 +118,33 @@ namespace {
         bool answered_ = false;
     };
 
+    // A dialog offered a stand-in for a name it could not take: the user who
+    // keeps it means the file of the real name.
+    class MeantNameRun final : public IDialogRun {
+    public:
+        MeantNameRun(std::unique_ptr<IDialogRun> run, const DialogRequest& request, std::string offered)
+            : run_(std::move(run))
+            , offered_(std::move(offered))
+            , original_(request.fileName)
+        {
+            for (const DialogFilter& f : request.filters)
+                extensions_.insert(extensions_.end(), f.extensions.begin(), f.extensions.end());
+        }
+        DialogResult poll() override
+        {
+            DialogResult r = run_->poll();
+            if (r.status == DialogStatus::Chosen)
+                r.path = meantPath(r.path, offered_, original_, extensions_);
+            return r;
+        }
+
+    private:
+        std::unique_ptr<IDialogRun> run_;
+        std::string offered_;
+        std::string original_;
+        std::vector<std::string> extensions_;
+    };
+
     std::vector<DialogFilter> orderedFilters(const DialogRequest& r)
     {
         // Both programs preselect the first filter given, so the chosen one goes first.
@@ -151,7 +179,37 @@ namespace {
 
     class DesktopFileDialog final : public IFileDialog {
     public:
-        std::unique_ptr<IDialogRun> start(const DialogRequest& r) override
+        std::unique_ptr<IDialogRun> start(const DialogRequest& request) override
+        {
+            DialogRequest shown = request;
+            shown.fileName = shownText(request.fileName);
+            std::unique_ptr<IDialogRun> run = startProgram(shown);
+            if (shown.fileName == request.fileName)
+                return run;
+            return std::make_unique<MeantNameRun>(std::move(run), request, shown.fileName);
+        }
+
+        std::unique_ptr<IDialogRun> startOverwriteQuestion(
+            const std::string& title, const std::string& path, uintptr_t owner) override
+        {
+            std::string question = shownText(path);
+            question.insert(0, 1, '"');
+            question += "\" already exists. Replace it?";
+            // A path is no markup: "Rock & Roll" or "<b>" must show as written.
+            if (std::string zenity = findProgram("zenity"); !zenity.empty()) {
+                return startDialog(Program::Zenity,
+                    {zenity, "--question", "--no-markup", "--title=" + title, "--text=" + question}, owner,
+                    questionAnswer);
+            }
+            if (std::string kdialog = findProgram("kdialog"); !kdialog.empty()) {
+                return startDialog(Program::Kdialog, {kdialog, "--title", title, "--yesno", plainForKdialog(question)},
+                    owner, questionAnswer);
+            }
+            return std::make_unique<SettledRun>(DialogStatus::Unavailable);
+        }
+
+    private:
+        static std::unique_ptr<IDialogRun> startProgram(const DialogRequest& r)
         {
             if (std::string zenity = findProgram("zenity"); !zenity.empty()) {
                 std::vector<std::string> argv {zenity, "--file-selection", "--title=" + r.title};
@@ -177,23 +235,6 @@ namespace {
                 if (!filter.empty())
                     argv.push_back(filter);
                 return startDialog(Program::Kdialog, argv, r.ownerWindow, fileAnswer);
-            }
-            return std::make_unique<SettledRun>(DialogStatus::Unavailable);
-        }
-
-        std::unique_ptr<IDialogRun> startOverwriteQuestion(
-            const std::string& title, const std::string& path, uintptr_t owner) override
-        {
-            const std::string question = "\"" + path + "\" already exists. Replace it?";
-            // A path is no markup: "Rock & Roll" or "<b>" must show as written.
-            if (std::string zenity = findProgram("zenity"); !zenity.empty()) {
-                return startDialog(Program::Zenity,
-                    {zenity, "--question", "--no-markup", "--title=" + title, "--text=" + question}, owner,
-                    questionAnswer);
-            }
-            if (std::string kdialog = findProgram("kdialog"); !kdialog.empty()) {
-                return startDialog(Program::Kdialog, {kdialog, "--title", title, "--yesno", plainForKdialog(question)},
-                    owner, questionAnswer);
             }
             return std::make_unique<SettledRun>(DialogStatus::Unavailable);
         }

@@ -9,9 +9,20 @@
 // I/O error handlers, which the host's toolkit and the editor's own connection
 // set and which may end the process) that a second thread could neither touch
 // nor rely on without XInitThreads, and a plug-in cannot call XInitThreads
-// once its host has used Xlib. XCB has no such state: every error comes back
-// to the request or the connection it belongs to, a broken connection just
-// reports itself, and this thread shares nothing with the host's Xlib.
+// once its host has used Xlib. XCB reports every error to the request or the
+// connection it belongs to, and a broken connection just reports itself.
+//
+// Opening a connection is not free of shared state, though: XCB reads the
+// authority file through libXau (a static file-name buffer) and the
+// environment, as the host's Xlib does when it opens a display. The connection
+// is therefore opened on the thread that shows the menu, the UI thread, where
+// the host and the editor open theirs; only a retry after a refused connection
+// runs on the menu's thread, and it may meet a display the host opens at that
+// very moment.
+//
+// The thread and the connection belong to the process that showed the menu: a
+// child forked while it is up shares the socket, and neither stops the thread
+// (it does not exist there) nor says anything on that socket.
 
 #include "platform/x11/X11PopupMenu.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -29,8 +40,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -42,6 +51,10 @@ namespace {
     constexpr int kRetryMs = 20;
     // Texts longer than this are cut (the protocol's limit for one text request).
     constexpr size_t kTextLimit = 255;
+
+    // Watched windows above the owner: deeper trees than this are not a
+    // host's; the outer ones are left unwatched.
+    constexpr size_t kMaxAncestors = 64;
 
     struct FreeReply {
         void operator()(void* p) const { std::free(p); }
@@ -57,38 +70,48 @@ namespace {
         }
         ~X11PopupRun() override
         {
-            if (thread_.joinable()) {
+            // In a forked child the thread is not there to stop, and the
+            // wake-up and the connection are shared with the parent's menu:
+            // only the child's own descriptor goes.
+            if (started_ && opener_ == ::getpid()) {
                 stop_.store(true);
                 const uint64_t one = 1;
                 [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
-                thread_.join();
+                pthread_join(thread_, nullptr);
             }
+            if (c_ != nullptr && !started_)
+                xcb_disconnect(c_);  // opened, but the thread never came to own it
             if (wake_ >= 0)
                 ::close(wake_);
         }
         X11PopupRun(const X11PopupRun&) = delete;
         X11PopupRun& operator=(const X11PopupRun&) = delete;
 
-        // Starts the menu's thread; false when it cannot.
+        // Opens the connection and starts the menu's thread; false when the
+        // thread cannot start.
         bool start()
         {
             wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (wake_ < 0)
                 return false;
+            connectOnce();
             // Signals stay with the host's threads: this one blocks them all,
             // so a write to a server that went away raises no SIGPIPE that
-            // would end the host.
-            sigset_t all, old;
-            sigfillset(&all);
-            pthread_sigmask(SIG_SETMASK, &all, &old);
-            bool started = true;
-            try {
-                thread_ = std::thread([this] { run(); });
-            } catch (const std::system_error&) {
-                started = false;
-            }
-            pthread_sigmask(SIG_SETMASK, &old, nullptr);
-            return started;
+            // would end the host. The new thread inherits the mask; the
+            // caller's own comes back on every path.
+            struct BlockedWhileStarting {
+                sigset_t old;
+                BlockedWhileStarting()
+                {
+                    sigset_t all;
+                    sigfillset(&all);
+                    pthread_sigmask(SIG_SETMASK, &all, &old);
+                }
+                ~BlockedWhileStarting() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+            } blocked;
+            opener_ = ::getpid();
+            started_ = pthread_create(&thread_, nullptr, &X11PopupRun::threadMain, this) == 0;
+            return started_;
         }
 
         PopupAnswer poll() override
@@ -99,6 +122,13 @@ namespace {
 
     private:
         // ---- the menu's thread ----
+
+        static void* threadMain(void* self)
+        {
+            pthread_setname_np(pthread_self(), "tb-popup-menu");
+            static_cast<X11PopupRun*>(self)->run();
+            return nullptr;
+        }
 
         void run()
         {
@@ -123,24 +153,34 @@ namespace {
             return !stop_.load();
         }
 
+        // One attempt; leaves c_ null when the server refused.
+        bool connectOnce()
+        {
+            int screenNumber = 0;
+            c_ = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
+            if (xcb_connection_has_error(c_) == 0) {
+                xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+                for (int i = 0; i < screenNumber && it.rem > 0; ++i)
+                    xcb_screen_next(&it);
+                if (it.rem > 0) {
+                    screen_ = *it.data;
+                    return true;
+                }
+            }
+            xcb_disconnect(c_);
+            c_ = nullptr;
+            return false;
+        }
+
         bool connect()
         {
-            for (int tries = 0; tries < kConnectTries; ++tries) {
-                int screenNumber = 0;
-                c_ = xcb_connect(displayName_.empty() ? nullptr : displayName_.c_str(), &screenNumber);
-                if (xcb_connection_has_error(c_) == 0) {
-                    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-                    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
-                        xcb_screen_next(&it);
-                    if (it.rem > 0) {
-                        screen_ = *it.data;
-                        return true;
-                    }
-                }
-                xcb_disconnect(c_);
-                c_ = nullptr;
+            if (c_ != nullptr)
+                return true;
+            for (int tries = 1; tries < kConnectTries; ++tries) {
                 if (!wait(kRetryMs))
                     return false;
+                if (connectOnce())
+                    return true;
             }
             return false;
         }
@@ -153,25 +193,27 @@ namespace {
             return error == nullptr;
         }
 
-        // Watches the owner and its parent (the host's window): destroying
-        // or unmapping either takes the menu away. False when the owner is
-        // gone already.
+        // Watches the owner and every window above it up to the root: the
+        // host destroying or unmapping any of them (its top-level too) takes
+        // the menu away. False when the owner is gone or not on the screen.
         bool watchOwner()
         {
             const auto owner = static_cast<xcb_window_t>(request_.owner);
             if (owner == 0)
                 return true;
-            if (!selectStructure(owner))
-                return false;
-            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, owner), nullptr));
-            if (tree == nullptr)
-                return false;
-            if (tree->parent != 0 && tree->parent != screen_.root) {
-                parent_ = tree->parent;
-                if (!selectStructure(parent_))
+            // Selected before the state is read, so no unmap falls between.
+            for (xcb_window_t w = owner; w != 0 && w != screen_.root && watched_.size() < kMaxAncestors;) {
+                if (!selectStructure(w))
                     return false;
+                watched_.push_back(w);
+                Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr));
+                if (tree == nullptr)
+                    return false;
+                w = tree->parent;
             }
-            return true;
+            Reply<xcb_get_window_attributes_reply_t> a(
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, owner), nullptr));
+            return a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
         }
 
         uint32_t pixelOf(int r, int g, int b)
@@ -343,7 +385,7 @@ namespace {
         }
         bool ownersWindow(xcb_window_t w) const
         {
-            return w != 0 && (w == static_cast<xcb_window_t>(request_.owner) || w == parent_);
+            return w != 0 && std::find(watched_.begin(), watched_.end(), w) != watched_.end();
         }
 
         void handle(const xcb_generic_event_t& e)
@@ -465,20 +507,23 @@ namespace {
         const PopupRequest request_;
         const std::string displayName_;
         int wake_ = -1;
+        pid_t opener_ = 0;
+        bool started_ = false;
+        pthread_t thread_ {};
 
         // Crossing threads.
-        std::thread thread_;
         std::atomic<bool> stop_ {false};
         std::atomic<int> status_ {static_cast<int>(PopupStatus::Open)};
         std::atomic<int32_t> chosen_ {0};
 
-        // The menu's thread only.
+        // The menu's thread only, once started (c_ and screen_ are the
+        // caller's until then).
         PopupLayout layout_ {request_};
         PopupAnswer answer_ {PopupStatus::Open, 0};
         xcb_connection_t* c_ = nullptr;
         xcb_screen_t screen_ {};
         xcb_window_t window_ = 0;
-        xcb_window_t parent_ = 0;
+        std::vector<xcb_window_t> watched_;  // the owner and the windows above it
         xcb_gcontext_t gc_ = 0;
         xcb_font_t font_ = 0;
         int ascent_ = 0;

@@ -8,10 +8,11 @@ namespace platform {
 // The popup menu of a Linux host's editor: an override-redirect window at the
 // cursor, closed by a choice, a press outside it or Escape (Up, Down and Return
 // work too), and taken away unanswered when the window it belongs to (the
-// request's owner) or that window's parent is destroyed or unmapped. Each menu
+// request's owner) or any window above it is destroyed or unmapped. Each menu
 // runs on a thread and a display connection of its own, so it answers the user
 // and lets go of its grabs even when the host stops calling; show and the
-// run's poll and destructor belong to the UI thread.
+// run's poll and destructor belong to the UI thread. A run destroyed in a
+// forked child leaves the menu, its thread and its connection to the parent.
 class X11PopupMenu final : public IPopupMenu {
 public:
     static constexpr int kMargin = PopupLayout::kMargin;

@@ -7,6 +7,7 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -146,6 +147,7 @@ struct X11WindowSystem::State {
     };
 
     Display* display = nullptr;
+    pid_t opener = 0;  // the process that opened the display
     bool broken = false;
     bool held = false;  // connect() without its disconnect() yet
     bool shmAllowed = true;
@@ -166,8 +168,9 @@ struct X11WindowSystem::State {
         auto it = windows.find(id);
         return it == windows.end() ? nullptr : &it->second;
     }
-    bool usable() const { return display != nullptr && !broken && !guardState.ioFailed; }
+    bool usable() const { return display != nullptr && !broken && !guardState.ioFailed && opener == ::getpid(); }
 
+    bool inherited();
     bool open();
     void closeIfUnused();
     void releaseImage(Win& w);
@@ -181,8 +184,29 @@ struct X11WindowSystem::State {
     void noticeBrokenConnection();
 };
 
+// A child forked with editors open shares the parent's socket: any request,
+// free or close from the child would land in the parent's connection, and a
+// close shuts the socket down under the parent's windows. The child forgets
+// the connection and everything on it, with no call into Xlib; the parent
+// keeps them. True when that happened (this process did not open it).
+bool X11WindowSystem::State::inherited()
+{
+    if (display == nullptr || opener == ::getpid())
+        return false;
+    display = nullptr;
+    windows.clear();  // their GCs and images are the parent's memory too: left as they are
+    byXid.clear();
+    captured = kNoWindow;
+    blank = 0;
+    arrow = 0;
+    drag = {};
+    broken = false;
+    return true;
+}
+
 bool X11WindowSystem::State::open()
 {
+    inherited();
     if (display != nullptr && !usable() && windows.empty() && pumping == 0) {
         // The server went away earlier and nothing holds the dead connection: start anew.
         const bool keep = held;
@@ -195,6 +219,7 @@ bool X11WindowSystem::State::open()
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
+    opener = ::getpid();
     broken = false;
     guardState.ioFailed = false;
     XSetIOErrorExitHandler(display, onXIoExit, nullptr);
@@ -224,7 +249,7 @@ bool X11WindowSystem::State::open()
 
 void X11WindowSystem::State::closeIfUnused()
 {
-    if (display == nullptr || held || !windows.empty() || pumping > 0)
+    if (inherited() || display == nullptr || held || !windows.empty() || pumping > 0)
         return;
     {
         Guard guard(display);
@@ -532,8 +557,9 @@ X11WindowSystem::X11WindowSystem()
 X11WindowSystem::~X11WindowSystem()
 {
     // Editors close their windows before the module goes; whatever is left is
-    // let go without touching a host that may be shutting down.
-    if (s_->display != nullptr) {
+    // let go without touching a host that may be shutting down. A forked
+    // child ending through exit() comes here too, and leaves it all to its parent.
+    if (!s_->inherited() && s_->display != nullptr) {
         Guard guard(s_->display);
         for (auto& [id, w] : s_->windows) {
             s_->releaseImage(w);
@@ -630,6 +656,8 @@ WindowStatus X11WindowSystem::createChild(
 WindowStatus X11WindowSystem::destroy(WindowId window)
 {
     State& s = *s_;
+    if (s.inherited())
+        return WindowStatus::NotOpen;
     State::Win* w = s.find(window);
     if (w == nullptr)
         return WindowStatus::NotOpen;
@@ -772,7 +800,7 @@ WindowStatus X11WindowSystem::setTimer(WindowId window, int32_t milliseconds)
 void X11WindowSystem::pump()
 {
     State& s = *s_;
-    if (s.display == nullptr)
+    if (s.inherited() || s.display == nullptr)
         return;
     ++s.pumping;
     {

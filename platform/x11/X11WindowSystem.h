@@ -11,6 +11,9 @@ namespace platform {
 // with the first window) and closes once the frame disconnected and the last
 // window is gone. No X error or lost connection ever ends the host: every call into Xlib
 // runs with a guarding error handler, and the host's handlers are put back after.
+// The connection and everything on it belong to the process that opened it: a
+// child the host forks sees no display and no windows, and ending it (exit()
+// runs this backend's destructor) leaves the parent's editors as they are.
 class X11WindowSystem final : public IWindowSystem {
 public:
     X11WindowSystem();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "effect/product/CDrive.h"
+#include "effect/product/PresetFiles.h"
 #include "effect/product/ProgramChunk.h"
 #include "framework/engine/CPluginWrapper.h"
 #include "tests/fuzz/FuzzFile.h"
@@ -68,11 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // As a preset file: handed over whole, as the chunk was (at most one chunk
     // of it is read), and a refused one keeps the values.
-    const int32_t loaded = drive.loadStartupPreset(fuzzInputPath(data, size));
+    const bool loaded
+        = presetfiles::load(drive, fuzzInputPath(data, size), nullptr) == presetfiles::LoadResult::Accepted;
     const State afterFile = stateOf(drive);
-    if (loaded == 0 && !sameValues(afterChunk, afterFile))
+    if (!loaded && !sameValues(afterChunk, afterFile))
         std::abort();
-    if ((loaded != 0) != (taken != 0))
+    if (loaded != (taken != 0))
         std::abort();
     return 0;
 }

@@ -4,12 +4,12 @@
 --   MODE=reload  load that session (whose plug-in chunk the driver may have edited),
 --                read SETTINGS back, restore them through an Ardour preset (the
 --                plug-in's chunk) and read them back again, render, save again.
--- One render per process: a second export in the same process corrupts Ardour's
--- heap now and then (seen with Ardour's own Lua plug-ins alone).
+-- Each phase renders once, by playing the track through a tap (see render ()),
+-- and prints "PHASE <mode> WRITTEN" once the render and the session are on disk.
 -- Environment: SESS (session folder), SNAME (session name), PLUGIN (path of the
 -- Tambrell.so that must be the one loaded), SETTINGS ("index=value ..."),
--- SECS (seconds to render), PRESET (export preset id), OUT (render folder),
--- RENDER (name of the rendered file, without ".wav").
+-- SECS (seconds to render), OUT (render folder), RENDER (name of the rendered
+-- file, without ".wav").
 io.stdout:setvbuf ("no")
 
 local MODE = os.getenv ("MODE") or "create"
@@ -17,11 +17,16 @@ local SESS = assert (os.getenv ("SESS"), "SESS not set")
 local SNAME = os.getenv ("SNAME") or "tambrell"
 local PLUGIN = os.getenv ("PLUGIN") or ""
 local SECS = tonumber (os.getenv ("SECS") or "10")
-local PRESET = assert (os.getenv ("PRESET"), "PRESET not set")
 local OUT = os.getenv ("OUT") or (SESS .. "/renders")
 local RATE = 48000
 local TRACK = "Guitar"
 local RENDER = os.getenv ("RENDER") or "render"
+-- The dummy backend plays faster than real time; a loaded machine slows it.
+local SPEED = "50x Speed"
+-- Far beyond a healthy wait: only ends one that never ends.
+local PATIENCE = 120
+-- Words before the samples in the tap's shared memory (see test_tap.lua).
+local TAP_HEAD = 8
 
 -- Ardour forks helpers and its print() buffers: write and flush ourselves so no
 -- line reaches the log twice.
@@ -57,27 +62,19 @@ end
 
 local function start_engine ()
 	ARDOUR.config ():set_hide_dummy_backend (false)
-	local be = AudioEngine:set_backend ("None (Dummy)", "Normal Speed", "")
+	local be = AudioEngine:set_backend ("None (Dummy)", SPEED, "")
 	check (be and not be:isnil (), "the dummy audio backend is not available")
+	check (be:set_driver (SPEED) == 0, "the dummy audio backend does not offer " .. SPEED)
 	be:set_device_name ("Silence")
 	be:set_sample_rate (RATE)
 	be:set_buffer_size (256)
 end
 
-local function tambrell_of (route)
+local function processor_named (route, name)
 	for i = 0, 16 do
 		local p = route:nth_plugin (i)
 		if p:isnil () then break end
-		if p:name () == "Tambrell" then return p end
-	end
-	return nil
-end
-
-local function signal_of (route)
-	for i = 0, 16 do
-		local p = route:nth_plugin (i)
-		if p:isnil () then break end
-		if p:name () == "Tambrell Test Signal" then return p end
+		if p:name () == name then return p end
 	end
 	return nil
 end
@@ -87,16 +84,83 @@ local function read_param (proc, i)
 	return v
 end
 
-local function render (session, name)
-	local ex = session:simple_export ()
-	ex:set_name (name)
-	ex:set_folder (OUT)
-	check (ex:set_preset (PRESET), "the float WAV export preset was not found")
-	ex:set_range (0, SECS * RATE)
+-- Polls until done () holds; false once `seconds` have passed without it.
+local function wait_for (done, seconds)
+	local deadline = ARDOUR.LuaAPI.monotonic_time () + seconds * 1e6
+	while not done () do
+		if ARDOUR.LuaAPI.monotonic_time () > deadline then return done () end
+		ARDOUR.LuaAPI.usleep (5000)
+	end
+	return true
+end
+
+-- Lets half a second of audio pass through the tap.
+local function settle (shm)
+	local from = shm:atomic_get_int (4)
+	return wait_for (function () return (shm:atomic_get_int (4) - from) % 0x40000000 >= RATE // 2 end, PATIENCE)
+end
+
+-- A 32-bit float WAV (so a NaN survives) of what the tap kept, written under a
+-- temporary name and renamed: a file by the final name is always complete.
+local function write_wav (path, shm, frames, room)
+	local f = assert (io.open (path .. ".part", "wb"))
+	local bytes = frames * 8
+	f:write ("RIFF", string.pack ("<I4", 36 + bytes), "WAVE",
+		"fmt ", string.pack ("<I4I2I2I4I4I2I2", 16, 3, 2, RATE, RATE * 8, 8, 32),
+		"data", string.pack ("<I4", bytes))
+	local left = shm:to_float (TAP_HEAD):array ()
+	local right = shm:to_float (TAP_HEAD + room):array ()
+	local BLOCK = 1024
+	local format = "<" .. string.rep ("f", 2 * BLOCK)
+	local t = {}
+	for at = 0, frames - 1, BLOCK do
+		local n = math.min (BLOCK, frames - at)
+		for i = 1, n do
+			t[2 * i - 1] = left[at + i]
+			t[2 * i] = right[at + i]
+		end
+		if n < BLOCK then format = "<" .. string.rep ("f", 2 * n) end
+		f:write (string.pack (format, table.unpack (t, 1, 2 * n)))
+	end
+	assert (f:close ())
+	assert (os.rename (path .. ".part", path))
+end
+
+-- Renders by playing: the transport rolls from the start on the dummy backend
+-- while the tap after Tambrell keeps what the track played. Ardour's own export
+-- corrupts its heap now and then (seen with Ardour's own Lua plug-ins alone),
+-- and rolling also runs the plug-in the way a user hears it.
+local function render (session, route, name)
+	local tap = processor_named (route, "Tambrell Test Tap")
+	check (tap, "the test tap is missing from the track")
+	local shm = tap:to_insert ():plugin (0):to_luaproc ():shmem ()
+	local frames = SECS * RATE
+	local room = shm:atomic_get_int (3)
+	check (frames <= room, string.format ("%d frames wanted, the tap holds %d", frames, room))
+	-- Ardour resets its plug-ins before an export; so does this render, once
+	-- the values just set or restored have reached the plug-in (some go through
+	-- the engine's cycles), and the engine runs a while before the transport
+	-- rolls: every render of one state starts alike.
+	check (settle (shm), "the engine does not run")
+	local plugin = processor_named (route, "Tambrell"):to_insert ()
+	plugin:deactivate ()
+	plugin:activate ()
+	session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+	check (wait_for (function () return not session:transport_rolling () and session:transport_sample () == 0 end,
+		PATIENCE), "the transport did not stop at the start")
+	check (settle (shm), "the engine does not run")
+	shm:atomic_set_int (1, 0)
+	shm:atomic_set_int (2, 0)
+	shm:atomic_set_int (0, frames)
 	local t0 = ARDOUR.LuaAPI.monotonic_time ()
-	check (ex:run_export (), "the export of " .. name .. " failed")
-	say (string.format ("EXPORTED %s.wav: %g s rendered offline in %.2f s", name, SECS,
-		(ARDOUR.LuaAPI.monotonic_time () - t0) / 1e6))
+	session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	local played = wait_for (function () return shm:atomic_get_int (1) >= frames end, PATIENCE)
+	check (played, string.format ("the render of %s did not come back: %d of %d frames played in %d s", name,
+		shm:atomic_get_int (1), frames, PATIENCE))
+	session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	check (shm:atomic_get_int (2) == 0, "the transport skipped while " .. name .. " was played")
+	write_wav (OUT .. "/" .. name .. ".wav", shm, frames, room)
+	say (string.format ("PLAYED %s.wav: %g s in %.2f s", name, SECS, (ARDOUR.LuaAPI.monotonic_time () - t0) / 1e6))
 end
 
 -- The value Ardour's own control (its parameter views, automation) holds.
@@ -129,6 +193,10 @@ local function restore_through_preset (proc, list)
 	read_back (proc, list, "PRESET")
 end
 
+local function save (session)
+	check (session:save_state ("", false, false, false, false, false) == 0, "Ardour could not save the session")
+end
+
 local function create ()
 	local session = create_session (SESS, SNAME, RATE)
 	check (session, "could not create a session in " .. SESS)
@@ -154,9 +222,13 @@ local function create ()
 	local proc = ARDOUR.LuaAPI.new_plugin (session, found.unique_id, ARDOUR.PluginType.LXVST, "")
 	check (not proc:isnil (), "Ardour could not instantiate Tambrell")
 	check (track:add_processor_by_index (proc, 1, nil, true) == 0, "could not add Tambrell to the track")
+	local tap = ARDOUR.LuaAPI.new_luaproc (session, "Tambrell Test Tap")
+	check (not tap:isnil (), "the test tap script was not found")
+	check (track:add_processor_by_index (tap, 2, nil, true) == 0, "could not add the test tap")
 	-- Adding a plug-in after a Lua processor leaves that one inactive.
 	signal:to_insert ():activate ()
-	check (signal:active () and proc:active (), "a processor on the track is not active")
+	tap:to_insert ():activate ()
+	check (signal:active () and proc:active () and tap:active (), "a processor on the track is not active")
 
 	local insert = proc:to_insert ()
 	local plug = insert:plugin (0)
@@ -183,8 +255,8 @@ local function create ()
 	end
 	read_back (proc, list, "SET")
 
-	render (session, RENDER)
-	session:save_state ("", false, false, false, false, false)
+	render (session, track, RENDER)
+	save (session)
 end
 
 local function reload ()
@@ -192,22 +264,27 @@ local function reload ()
 	check (session, "could not load the saved session " .. SESS)
 	local route = session:route_by_name (TRACK)
 	check (not route:isnil (), "the track is missing after the reload")
-	local proc = tambrell_of (route)
+	local proc = processor_named (route, "Tambrell")
 	check (proc, "Tambrell is missing from the track after the reload")
-	local signal = signal_of (route)
-	check (signal, "the test signal is missing from the track after the reload")
-	if not signal:active () then signal:to_insert ():activate () end
+	for _, name in ipairs ({ "Tambrell Test Signal", "Tambrell Test Tap" }) do
+		local p = processor_named (route, name)
+		check (p, name .. " is missing from the track after the reload")
+		if not p:active () then p:to_insert ():activate () end
+	end
 	check (proc:active (), "Tambrell is not active after the reload")
 	say (string.format ("RELOADED session %s: %s on track %s", SNAME, proc:name (), TRACK))
 	read_back (proc, settings (), "RELOAD")
 	restore_through_preset (proc, settings ())
 
-	render (session, RENDER)
-	session:save_state ("", false, false, false, false, false)
+	render (session, route, RENDER)
+	save (session)
 end
 
 start_engine ()
 if MODE == "create" then create () elseif MODE == "reload" then reload () else check (false, "unknown MODE " .. MODE) end
+-- Everything the test reads is on disk: a crash from here on, in Ardour's
+-- teardown, loses nothing.
+say ("PHASE " .. MODE .. " WRITTEN")
 -- Routes and processors still referenced from Lua when the session closes are
 -- freed after it, inside Ardour's teardown, and corrupt its heap: drop them first.
 collectgarbage ()

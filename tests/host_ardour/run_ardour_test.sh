@@ -2,7 +2,8 @@
 # Drives Tambrell.so through Debian's Ardour 7 without a display:
 #   1. Ardour's own out-of-process scanner accepts the library;
 #   2. a headless session (dummy backend) instantiates it on a stereo track, lists
-#      its 44 parameters, sets and reads some back, renders twice and saves;
+#      its 44 parameters, sets and reads some back, renders by playing the track
+#      into a tap after the plug-in, and saves;
 #   3. the plug-in chunk stored in the session is given a pedal and a new program
 #      name, the session is reloaded, the state is read back (from the plug-in
 #      and from Ardour's own controls), restored once more through an Ardour
@@ -77,26 +78,8 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$
 export XDG_CONFIG_DIRS=$work/no-system-config
 export LXVST_PATH=$lxvst_path
 unset VST_PATH LADSPA_PATH LV2_PATH VST3_PATH JACK_DEFAULT_SERVER 2>/dev/null
-mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export" "$XDG_CONFIG_DIRS"
-cp "$HERE/test_signal.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
-preset_id=5d0c9a5e-7b1f-4f43-9a3e-1c6b2f7d8e41
-# 32-bit float WAV (Ardour's own "BWAV 32float" format), so a NaN would survive.
-cat >"$XDG_CONFIG_HOME/ardour7/export/tambrell-float.preset" <<PRESET
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="$preset_id" name="Tambrell test float">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="label" enabled="0"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="1"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-PRESET
+mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_DIRS"
+cp "$HERE/test_signal.lua" "$HERE/test_tap.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
 
 session=$work/session
 renders=$work/renders
@@ -115,30 +98,25 @@ grep -E 'Found Plugin|VST2Info|ERROR|Error' "$work/scan.log" | sed 's/^\s*/  /'
 [ $rc -eq 0 ] || { cat "$work/scan.log"; fail "ardour-vst-scanner refused the plug-in (exit $rc)"; }
 grep -q 'name="Tambrell"' "$work/scan.log" || fail "the scanner did not report Tambrell"
 
-# Ardour 7.3's headless sessions crash now and then (heap corruption in its own
-# threads around export and teardown; seen with only Ardour's own Lua plug-ins
-# on the track too; valgrind finds no bad access by the plug-in), in about one
-# run in four. A phase that dies by a signal is run again from the same saved
-# session, up to ATTEMPTS times, but only when the crashing thread's stack,
-# printed by the preloaded reporter, holds no frame of Tambrell.so. A crash
-# inside the plug-in, or one without a stack to show where it was, fails.
+# Ardour 7.3's headless sessions crash now and then in its own code: heap
+# corruption in its threads, mostly in its export (hence rendering by playing)
+# and in teardown; seen with only Ardour's own Lua plug-ins on the track too,
+# and valgrind finds no bad access by the plug-in. The preloaded reporter prints
+# the crashing thread's stack. A crash with a frame of Tambrell.so on it, or
+# without a stack to show where it was, fails. Any other crash is Ardour's own:
+# after the phase printed "PHASE <mode> WRITTEN" its outputs stand and are
+# checked like any others; before, the phase runs again from the same saved
+# session, up to ATTEMPTS times.
 ATTEMPTS=6
-retried=0
-rerendered=0
+runs=0 retried=0 after_written=0
 
-# The crash report in a log: "outside", "inside" (a frame of Tambrell.so) or
-# "unknown" (no report).
-crash_origin() {
-    local report
-    report=$(sed -n '/^CRASH signal/,/^CRASH END/p' "$1")
-    if [ -z "$report" ] || ! grep -q '^CRASH END' <<<"$report"; then
-        echo unknown
-    elif grep -q '^FRAME [^ ]*/Tambrell\.so ' <<<"$report"; then
-        echo inside
-    else
-        echo outside
-    fi
-}
+. "$HERE/crash/crash_verdict.sh"
+
+# The session runner in its own process group (timeout's), so a signal that
+# ends this script ends it and everything it started too.
+lua_pid=
+stop_lua() { [ -n "$lua_pid" ] && kill -TERM "$lua_pid" 2>/dev/null; }
+trap 'stop_lua; exit 1' INT TERM HUP
 
 run_phase() { # mode, render name
     local mode=$1 name=$2 log=$work/$2.log attempt rc
@@ -146,32 +124,43 @@ run_phase() { # mode, render name
     for attempt in $(seq $ATTEMPTS); do
         echo "=== ardour7-lua: $mode, rendering $name (attempt $attempt)"
         [ -f "$work/before-$name.ardour" ] && cp "$work/before-$name.ardour" "$session/$sname.ardour"
-        rm -f "$renders/$name.wav"
+        rm -f "$renders/$name.wav" "$renders/$name.wav.part"
+        mkdir -p "$renders"
         MODE=$mode RENDER=$name SESS=$session SNAME=$sname PLUGIN=$plugin SETTINGS=$SETTINGS SECS=$SECS \
-            PRESET=$preset_id OUT=$renders LD_PRELOAD=$crash_report \
-            timeout -k 10 300 "$LUA_BIN" "$HERE/ardour_session.lua" </dev/null >"$log" 2>&1
+            OUT=$renders LD_PRELOAD=$crash_report \
+            timeout -k 10 300 "$LUA_BIN" "$HERE/ardour_session.lua" </dev/null >"$log" 2>&1 &
+        lua_pid=$!
+        wait $lua_pid
         rc=$?
-        grep -E '^(FOUND|INSTANCE|PARAM|SET|RELOAD|RELOADED|PRESET|EXPORTED|PHASE|FAIL|Error)' "$log"
+        lua_pid=
+        runs=$((runs + 1))
+        grep -E '^(FOUND|INSTANCE|PARAM|SET|RELOAD|RELOADED|PRESET|PLAYED|PHASE|FAIL|Error)' "$log"
         if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
             tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) timed out"
         fi
         [ $rc -eq 0 ] && break
-        if [ $rc -le 128 ] || [ $attempt -eq $ATTEMPTS ]; then
+        if [ $rc -le 128 ]; then
             tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) failed (exit $rc)"
         fi
-        case $(crash_origin "$log") in
+        case $(crash_verdict "$log" "$mode") in
             inside)
                 sed -n '/^CRASH signal/,/^CRASH END/p' "$log"
                 fail "ardour7-lua ($mode, $name) crashed inside Tambrell (signal $((rc - 128)))" ;;
             unknown)
                 tail -n 40 "$log"
                 fail "ardour7-lua ($mode, $name) died by signal $((rc - 128)) without a stack to show the crash is outside Tambrell" ;;
+            written)
+                echo "NOTE: ardour7-lua died by signal $((rc - 128)) in Ardour's own code after writing everything; keeping its outputs"
+                after_written=$((after_written + 1))
+                break ;;
         esac
-        echo "NOTE: ardour7-lua died by signal $((rc - 128)) with no Tambrell frame on the crashing stack; running the phase again"
+        [ $attempt -eq $ATTEMPTS ] && { tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) crashed $ATTEMPTS times"; }
+        echo "NOTE: ardour7-lua died by signal $((rc - 128)) in Ardour's own code; running the phase again"
         retried=$((retried + 1))
         [ "$mode" = create ] && rm -rf "$session"
     done
-    grep -q "^PHASE $mode DONE" "$log" || { tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) stopped early"; }
+    grep -q "^PHASE $mode WRITTEN" "$log" || { tail -n 40 "$log"; fail "ardour7-lua ($mode, $name) stopped early"; }
+    tail -c 64 "$session/$sname.ardour" | grep -q '</Session>' || fail "the saved session $sname.ardour is incomplete"
     "$probe" render "$renders/$name.wav" $SECS -60 || fail "the render $name.wav is broken"
 }
 
@@ -182,17 +171,10 @@ run_phase create chain_empty
     || fail "the saved session does not hold the expected chunk"
 
 run_phase reload chain_empty_again
-# The same input through the restored state: alike once the gains have settled.
-# Now and then Ardour's export feeds the test tone at another transport alignment
-# (same peak and RMS, shifted phase), so a render that differs is made again; a
-# state that did not come back differs every time and still fails.
-for again in 1 2 3; do
-    "$probe" compare "$renders/chain_empty.wav" "$renders/chain_empty_again.wav" 1 --same -80 && break
-    [ $again -eq 3 ] && fail "the reloaded session does not sound like the saved one"
-    echo "NOTE: the reloaded render differs from the saved one; rendering it again"
-    rerendered=$((rerendered + 1))
-    run_phase reload chain_empty_again
-done
+# The same input through the restored state, played from the same position:
+# alike once the gains have settled.
+"$probe" compare "$renders/chain_empty.wav" "$renders/chain_empty_again.wav" 1 --same -80 \
+    || fail "the reloaded session does not sound like the saved one"
 
 "$probe" chunk-edit "$session/$sname.ardour" "$RELOAD_NAME" $PEDAL_EDIT || fail "cannot edit the stored chunk"
 run_phase reload chain_pedal
@@ -202,4 +184,4 @@ run_phase reload chain_pedal
 # name and the pedal came back through setChunk, the values through both paths.
 "$probe" chunk-show "$session/$sname.ardour" --name "$RELOAD_NAME" $SETTINGS $PEDAL_EDIT \
     || fail "the state did not come back after the reload"
-echo "PASS: Tambrell in Ardour 7 ($plugin; Ardour crashes retried: $retried; renders made again: $rerendered)"
+echo "PASS: Tambrell in Ardour 7 ($plugin; ardour7-lua runs: $runs; Ardour's own crashes: $retried run again, $after_written after writing everything)"

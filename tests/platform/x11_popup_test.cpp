@@ -8,11 +8,15 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
 #include "platform/x11/X11PopupMenu.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/Waiting.h"
 
 namespace {
@@ -104,7 +108,13 @@ struct X11Popup : ::testing::Test {
     template <typename F> int32_t run(const PopupRequest& r, F user)
     {
         moveTo(kX, kY);
+        sigset_t before, after;
+        pthread_sigmask(SIG_SETMASK, nullptr, &before);
         menu = platform::x11PopupMenu().show(r);
+        pthread_sigmask(SIG_SETMASK, nullptr, &after);
+        // The menu's thread blocks every signal; the caller's mask is its own.
+        for (int sig = 1; sig < NSIG; ++sig)
+            EXPECT_EQ(sigismember(&before, sig), sigismember(&after, sig)) << "signal " << sig;
         if (menu == nullptr) {
             ADD_FAILURE() << "no menu";
             return -99;
@@ -201,6 +211,23 @@ TEST_F(X11Popup, ALostConnectionClosesTheMenuAndNotTheProcess)
     EXPECT_FALSE(menuShown());
 }
 
+// A child forked while the menu is up, destroying its copy of the run and
+// ending through exit(), leaves the menu, its thread and its connection to
+// the parent, which still serves the user.
+TEST_F(X11Popup, AChildForkedWhileTheMenuIsUpLeavesItToTheParent)
+{
+    const PopupRequest r = sampleMenu();
+    EXPECT_EQ(run(r,
+                  [&] {
+                      EXPECT_TRUE(tbtest::childEndsThroughExit([&] { menu.reset(); }));
+                      EXPECT_TRUE(menuShown());
+                      moveToItem(r, 4);
+                      button(1, true);
+                      button(1, false);
+                  }),
+        1028);
+}
+
 // Guards the fault where a menu opened by a press in an editor could take
 // neither the pointer nor the keyboard while that button stayed down: X gives
 // the pointer to the connection whose window took the press until the release.
@@ -236,16 +263,15 @@ TEST_F(X11Popup, AButtonStillHeldInTheEditorChoosesOnItsRelease)
     XSync(d, False);
 }
 
-// Guards the fault where a menu outlived the window it belongs to, holding the
-// pointer for every client until its caller asked again: hiding the owner's
-// parent (the host's window) takes it away with nobody polling.
-TEST_F(X11Popup, AMenuGoesByItselfWhenItsOwnersWindowIsHidden)
+// Guards the faults where a menu outlived the window it belongs to, holding
+// the pointer for every client until its caller asked again: hiding the
+// owner's parent (the host's window) or a window further up (the host's
+// top-level) takes it away with nobody polling.
+TEST_F(X11Popup, AMenuGoesByItselfWhenAWindowAboveItsOwnerIsHidden)
 {
-    const ::Window host = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+    const ::Window top = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+    const ::Window host = XCreateSimpleWindow(d, top, 0, 0, 100, 100, 0, 0, 0);
     const ::Window editor = XCreateSimpleWindow(d, host, 0, 0, 100, 100, 0, 0, 0);
-    XMapWindow(d, editor);
-    XMapWindow(d, host);
-    XSync(d, False);
     PopupRequest r = sampleMenu();
     r.owner = editor;
     const auto grabbed = [&] {
@@ -256,26 +282,26 @@ TEST_F(X11Popup, AMenuGoesByItselfWhenItsOwnersWindowIsHidden)
         XSync(d, False);
         return g == AlreadyGrabbed;
     };
-    // Waits a minute at most for `done`, without polling the menu.
-    const auto waitFor = [](auto done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return done();
-    };
-    moveTo(kX, kY);
-    menu = platform::x11PopupMenu().show(r);
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(waitFor([&] { return menuShown() && grabbed(); }));
-    XUnmapWindow(d, host);
-    XSync(d, False);
-    // Asking for the answer only reads it: the menu is not served by this.
-    EXPECT_TRUE(waitFor([&] { return menu->poll().status != platform::PopupStatus::Open; }));
-    EXPECT_EQ(menu->poll().status, platform::PopupStatus::Dismissed);
-    EXPECT_FALSE(grabbed());
-    EXPECT_FALSE(menuShown());
-    menu.reset();
-    XDestroyWindow(d, host);
+    for (const ::Window hidden : {host, top}) {
+        SCOPED_TRACE(hidden == host ? "parent" : "top-level");
+        XMapSubwindows(d, top);
+        XMapSubwindows(d, host);
+        XMapWindow(d, top);
+        XSync(d, False);
+        moveTo(kX, kY);
+        menu = platform::x11PopupMenu().show(r);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(tbtest::waitUntil([&] { return menuShown() && grabbed(); }));
+        XUnmapWindow(d, hidden);
+        XSync(d, False);
+        // Asking for the answer only reads it: the menu is not served by this.
+        EXPECT_TRUE(tbtest::waitUntil([&] { return menu->poll().status != platform::PopupStatus::Open; }));
+        EXPECT_EQ(menu->poll().status, platform::PopupStatus::Dismissed);
+        EXPECT_FALSE(grabbed());
+        EXPECT_FALSE(menuShown());
+        menu.reset();
+    }
+    XDestroyWindow(d, top);
     XSync(d, False);
 }
 

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "TestVstEditor.h"
+#include "tests/support/ForkedChild.h"
+#include "tests/support/NativeTestHost.h"
 #include "tests/support/VstTestHost.h"
+#include "tests/support/Waiting.h"
 
 // clang-format off
 #include <X11/Xlib.h>
@@ -247,6 +250,54 @@ TEST_F(X11Editor, ClosesAndReopensAndTwoEditorsShareTheProcess)
     b.host.dispatch(effEditClose);
     x->destroy(w1);
     x->destroy(w2);
+}
+
+// Guards the fault where a child the host forked with the board open (a
+// helper, a worker) closed the shared connection at its exit() and the
+// board vanished from the parent's window.
+TEST_F(X11Editor, AForkedChildsExitLeavesTheBoardToItsParent)
+{
+    const ::Window hostWindow = x->makeWindow(100, 100);
+    Instance e(*module);
+    ASSERT_TRUE(e.open(hostWindow));
+    EXPECT_TRUE(shows(e, hostWindow, 0.5f, 0.5f));
+    EXPECT_TRUE(tbtest::childEndsThroughExit([] {}));
+    ASSERT_EQ(x->children(hostWindow), 1);
+    e.host.setParameter(0, 0.2f);
+    EXPECT_TRUE(shows(e, hostWindow, 0.2f, 0.5f)) << x->mismatches(hostWindow, 0.2f, 0.5f) << " pixels differ";
+    x->move(100 + kTestBarX[0] + kTestBarW / 2, 100 + kTestBarY + 60);
+    x->button(1, true);
+    x->button(1, false);
+    EXPECT_TRUE(idleUntil({&e}, [&] { return e.host.count(audioMasterEndEdit) == 1; }));
+    e.host.dispatch(effEditClose);
+    EXPECT_EQ(x->children(hostWindow), 0);
+    x->destroy(hostWindow);
+}
+
+// The same board through the module's native protocol; the wheel is the user.
+TEST_F(X11Editor, AForkedChildsExitLeavesTheNativeBoardToItsParent)
+{
+    tbtest::NativeModule native(TB_TEST_VST_MODULE_EDITOR);
+    ASSERT_NE(native.entry(), nullptr) << native.error();
+    tbtest::NativeTestHost host(native.entry());
+    ASSERT_NE(host.create(), nullptr);
+    const ::Window hostWindow = x->makeWindow(100, 100);
+    host.message(kOrvaneMsgEditor, 0, static_cast<intptr_t>(hostWindow));
+    const auto shows = [&](float v1) {
+        return tbtest::waitUntil([&] {
+            host.message(kOrvaneMsgEditorIdle);
+            return x->mismatches(hostWindow, 0.5f, v1) == 0;
+        });
+    };
+    EXPECT_TRUE(shows(0.5f));
+    EXPECT_TRUE(tbtest::childEndsThroughExit([] {}));
+    ASSERT_EQ(x->children(hostWindow), 1);
+    x->move(100 + kTestBarX[1] + 10, 100 + kTestBarY + 60);
+    x->wheel(2);
+    EXPECT_TRUE(shows(0.6f)) << x->mismatches(hostWindow, 0.5f, 0.6f) << " pixels differ";
+    host.message(kOrvaneMsgEditor, 0, 0);
+    EXPECT_EQ(x->children(hostWindow), 0);
+    x->destroy(hostWindow);
 }
 
 TEST_F(X11Editor, HostWindowDestroyedBeforeCloseLeavesTheHostRunning)

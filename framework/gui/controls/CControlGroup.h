@@ -63,6 +63,9 @@ public:
     int32_t id = 0;
     ModifierKeys lastModifiers = 0;
     bool wasActive = false;
+    // An overlay (a message, a page over the whole editor): groups added after
+    // it are still put below it, so it is drawn over them.
+    bool onTop = false;
 
 private:
     // A walk over the list in progress; removals and the group's destruction

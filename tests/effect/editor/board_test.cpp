@@ -372,6 +372,22 @@ TEST(Board, PresetButtonsStepPastUnreadablePresetsAndSayWhich)
     EXPECT_EQ(board.drive->getCurrentProgram()->getParameter(0), 0.125f);
 }
 
+// Regression: a broken preset picked from the menu did nothing and said nothing.
+TEST(Board, ABrokenPresetPickedFromTheMenuIsToldAndTheProgramKept)
+{
+    Board board(true, {"a"});
+    board.root.addPreset("b.tbprg", {'x'});
+    board.drive->rescanPresets();
+    ASSERT_TRUE(board.open());
+    board.drive->getCurrentProgram()->setParameter(46, 4.0f);
+    board.choose(board.editor->optionsList, 7);  // "b"
+    board.tick();
+    EXPECT_STREQ(board.drive->getCurrentProgram()->name, "a");
+    EXPECT_EQ(board.drive->getCurrentProgram()->getParameter(46), 4.0f);
+    EXPECT_EQ(board.editor->note->text(), "The preset \"b\" could not be read. The program is unchanged.");
+    EXPECT_TRUE(board.editor->note->isShown());
+}
+
 TEST(Board, OptionsListRunsTheProgramCommands)
 {
     Board board(true, {"a"});

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -352,6 +354,56 @@ TEST_F(BoardX11, TheKeyboardStaysWithTheHost)
         }
         return reached;
     }));
+}
+
+// The board on a data folder of its own: the factory presets named, and
+// between them files that cannot be read.
+class BoardX11OwnPresets : public BoardX11 {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        const fs::path factory = fs::path(TB_MODULE_DIR) / "Presets";
+        fs::create_directory(fs::path(root.path()) / "Presets");
+        fs::create_directory_symlink(fs::path(TB_MODULE_DIR) / "Gfx", fs::path(root.path()) / "Gfx");
+        for (const char* name : {"06 Gated High Gain.tbprg", "07 Phaser Funk.tbprg"})
+            fs::copy_file(factory / name, fs::path(root.path()) / "Presets" / name);
+        root.write("Presets/06b Broken.tbprg", std::string("not a preset"));
+        root.write("Presets/06c Empty.tbprg", std::string());
+        const fs::path conf = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Ostravelin";
+        fs::create_directory(conf);
+        std::ofstream(conf / "Tambrell.conf") << "rootFolder=" << root.path() << "\n";
+        BoardX11::SetUp();
+    }
+
+    tbtest::TempFolder root;
+};
+
+// Regression: the pedal groups a step builds were added after the note, so
+// the note telling of the skipped presets was drawn under the new pedals.
+TEST_F(BoardX11OwnPresets, TheNoteOfASkipIsReadOverTheNewPedals)
+{
+    ASSERT_TRUE(openEditor());
+    ASSERT_EQ(programName(), "06 Gated High Gain");
+    click(154 + 4, 17 + 17);
+    ASSERT_TRUE(idleUntil([&] { return programName() == "07 Phaser Funk"; }));
+    // Over the second box (the phaser) in the note's rows: its dark ground and
+    // the near-white letters of its text.
+    auto noteShown = [&] {
+        XImage* image = XGetImage(display, parent, 152, 200, 170, 84, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        int ground = 0, letters = 0;
+        for (int y = 0; y < 84; ++y)
+            for (int x = 0; x < 170; ++x) {
+                const auto p = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+                ground += p == 0x202020u;
+                letters += (p & 0xF0F0F0u) == 0xF0F0F0u;
+            }
+        XDestroyImage(image);
+        return ground > 2000 && letters > 40;
+    };
+    EXPECT_TRUE(idleUntil(noteShown));
 }
 
 // The host destroyed its window without effEditClose: the next open into a

@@ -22,6 +22,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -281,6 +282,38 @@ TEST_F(DialogX11, SaveDialogRunsBesideTheHostAndSavesWhenAnswered)
     EXPECT_NE(text.find("--save\n"), std::string::npos);
     EXPECT_NE(text.find("--attach=" + std::to_string(editorWindow()) + "\n"), std::string::npos);
     EXPECT_TRUE(noChildren());
+}
+
+// Regression: a program whose name is not UTF-8 (from a file named in
+// Latin-1) was offered to zenity as it was, which refused or cut it.
+TEST_F(DialogX11, ANameThatIsNotUtf8IsOfferedReadableAndSavedUnderItsOwnBytes)
+{
+    const std::string name = "03a caf\xe9";
+    const std::string target = saved.write(name + ".tbprg", std::string("old"));
+    // Like zenity, the stand-in refuses a name that is not UTF-8; it keeps the
+    // offered name, in the folder of the test's choice, and replaces the file.
+    programs.write("zenity",
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + programs.file("args")
+            + "'\n[ \"$1\" = --question ] && exit 0\nfor a; do case $a in --filename=*) f=${a#--filename=};; esac; "
+              "done\nprintf '%s' \"${f##*/}\" | /usr/bin/iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 || exit 5\necho '"
+            + saved.path() + "'/\"${f##*/}\"\n");
+    ::chmod(programs.file("zenity").c_str(), 0755);
+    std::vector<unsigned char> chunk = host.getChunk(true);
+    ASSERT_EQ(chunk.size(), 460u);
+    std::fill(chunk.begin() + 204, chunk.end(), 0);
+    std::copy(name.begin(), name.end(), chunk.begin() + 204);
+    host.setChunk(chunk, true);
+    ASSERT_EQ(programName(), name);
+
+    ASSERT_TRUE(openEditor());
+    choose(2);
+    EXPECT_TRUE(idleUntil([&] { return tbtest::readAll(target).size() == 460u; }));
+    EXPECT_EQ(programName(), name);
+    const auto args = tbtest::readAll(programs.file("args"));
+    const std::string text(args.begin(), args.end());
+    EXPECT_NE(text.find("/03a caf\xEF\xBF\xBD\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("--question\n"), std::string::npos) << "asked before replacing the file itself";
+    EXPECT_FALSE(exists(saved.file("03a caf\xEF\xBF\xBD.tbprg")));
 }
 
 TEST_F(DialogX11, ClosingTheEditorOrThePluginEndsAnOpenDialog)

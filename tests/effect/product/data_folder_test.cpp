@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -133,8 +134,15 @@ TEST(DataFolderConfig, UsersPresetsFolderFollowsXdgDataHome)
         EXPECT_TRUE(datafolder::userPresetsFolder(out, sizeof out));
         EXPECT_STREQ(out, expected);
     }
-    ScopedEnv relativeHome("HOME", "me");
+    // A value too long for the folder and the '/' after it cannot serve either.
     char out[256];
+    const std::string fits = "/" + std::string(sizeof out - 2 - std::strlen("/Tambrell/Presets") - 1, 'f');
+    for (const auto& [data, expected] : {std::pair {fits, fits + "/Tambrell/Presets"}, {fits + "f", fallback}}) {
+        ScopedEnv d("XDG_DATA_HOME", data.c_str());
+        EXPECT_TRUE(datafolder::userPresetsFolder(out, sizeof out));
+        EXPECT_EQ(out, expected);
+    }
+    ScopedEnv relativeHome("HOME", "me");
     EXPECT_FALSE(datafolder::userPresetsFolder(out, sizeof out));
 }
 

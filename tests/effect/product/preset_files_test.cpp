@@ -176,8 +176,10 @@ TEST_F(PresetFiles, MenuEntryLoadSelectsTheProgramAndADeletedEntryChangesNothing
     EXPECT_EQ(name(engine), "kept");
     EXPECT_TRUE(host.changes.empty());
     EXPECT_EQ(menuBuilds, 1);
+    EXPECT_EQ(told, std::vector<std::string> {"The preset \"b\" could not be read. The program is unchanged."});
     run(engine, 99);
     EXPECT_EQ(menuBuilds, 1);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(PresetFiles, RefusedMenuEntryKeepsValuesAndNameButRebuildsAndSelects)
@@ -193,6 +195,7 @@ TEST_F(PresetFiles, RefusedMenuEntryKeepsValuesAndNameButRebuildsAndSelects)
     EXPECT_FLOAT_EQ(engine.getCurrentProgram()->getParameter(0), 0.1f);
     EXPECT_EQ(menuBuilds, 1);
     EXPECT_EQ(host.changes.size(), 50u);
+    EXPECT_EQ(told, std::vector<std::string> {"The preset \"bad\" could not be read. The program is unchanged."});
 }
 
 TEST_F(PresetFiles, ShortMenuEntrySetsItsValuesAndIsNamedAndSelected)
@@ -224,6 +227,8 @@ TEST_F(PresetFiles, SaveWritesOneChunkRenamesTheProgramAndListsIt)
     EXPECT_STREQ(engine.getUserPresetsFolder(), "");
     const std::vector<uint8_t> bytes = tbtest::readAll(root.path() + "/Presets/lead.tbprg");
     ASSERT_EQ(bytes.size(), 460u);
+    EXPECT_EQ(std::string(bytes.begin() + 204, bytes.end()), "lead" + std::string(256 - 4, '\0'))
+        << "the name it was saved as, not the one before";
     EXPECT_EQ(name(engine), "lead");
     const std::vector<Item> menu = menuOf(engine);
     ASSERT_EQ(menu.size(), 7u);
@@ -342,7 +347,10 @@ TEST_F(PresetFiles, AnswersUpToThePathLimitAreTakenTheRestRefusedWithANote)
     run(engine, presetfiles::kSavePosition);
     EXPECT_EQ(tbtest::readAll(path).size(), 460u);
     EXPECT_EQ(PresetFiles::name(engine), name);
-    EXPECT_TRUE(told.empty());
+    // Saved where the user chose, below the listed folder: the board says the menu will not show it.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Saved as \"" + path + "\", but the program menu does not list it", 0), 0u) << told[0];
+    told.clear();
 
     dialog.pushResult(platform::DialogStatus::Chosen, folder + "/" + name + "x.tbprg");
     run(engine, presetfiles::kLoadPosition);
@@ -464,6 +472,58 @@ TEST_F(PresetFiles, UnwritablePresetsSaveIntoTheUsersFolderListedWithTheFactoryO
     CDrive engine(&host);
     EXPECT_EQ(listed(engine), (std::vector<std::string> {"Clean*", "lead", "mine"}));
     EXPECT_FLOAT_EQ(engine.getCurrentProgram()->getParameter(0), 0.7f);
+}
+
+// Regression: a user's presets folder that was a link to a folder they
+// cannot read started the dialog one level up, where a save "succeeded" and
+// nothing listed it; an XDG_DATA_HOME too long for a folder dropped the
+// user's folder without a word.
+TEST_F(PresetFiles, SavesLandOnlyWhereTheMenuListsOrTheBoardSaysWhyNot)
+{
+    tbtest::TempFolder home;
+    ScopedEnv homeEnv("HOME", home.path().c_str());
+    ScopedEnv dataEnv("XDG_DATA_HOME", ("/" + std::string(1010, 'x')).c_str());
+    const std::string factory = root.path() + "/Presets";
+    FolderMode readable(root.path(), 0755), configReadable(root.config.path(), 0755), frozen(factory, 0555);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(home.path().c_str(), AsOrdinaryUser::kNobody, AsOrdinaryUser::kNobody), 0);
+    }
+    AsOrdinaryUser user;
+    const std::string own = home.path() + "/.local/share/Tambrell/Presets";
+    {
+        CDrive engine(&host);
+        EXPECT_EQ(std::string(engine.getUserPresetsFolder()), own) << "HOME stands in for a value too long";
+        dialog.pushResult(platform::DialogStatus::Chosen, own + "/long");
+        run(engine, presetfiles::kSavePosition);
+        EXPECT_EQ(tbtest::readAll(own + "/long.tbprg").size(), 460u);
+        EXPECT_TRUE(told.empty());
+    }
+
+    std::filesystem::remove_all(own);
+    const std::string hidden = home.path() + "/hidden";
+    ASSERT_EQ(::mkdir(hidden.c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(hidden.c_str(), own.c_str()), 0);
+    FolderMode unreadable(hidden, 0300);
+    {
+        CDrive engine(&host);
+        run(engine, presetfiles::kSavePosition);
+        EXPECT_EQ(dialog.requests.size(), 1u) << "no dialog that starts elsewhere";
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0],
+            "Presets are saved in \"" + own + "\", which cannot be read: Permission denied. Nothing was saved.");
+    }
+
+    // Without a folder of their own, the install's folder says why not.
+    ScopedEnv relativeHome("HOME", "relative");
+    CDrive engine(&host);
+    run(engine, presetfiles::kSavePosition);
+    EXPECT_EQ(dialog.requests.size(), 1u);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].rfind("Presets are saved in \"" + factory
+                      + "\", which takes no new files: Permission denied. Nothing was saved. A folder of your own",
+                  0),
+        0u)
+        << told[1];
 }
 
 TEST_F(PresetFiles, StepsThroughTheListWithoutWrapping)

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/util/CFileList.h"
 #include "tests/support/TempFolder.h"
@@ -45,6 +46,30 @@ TEST(FileList, SortsCaseInsensitivelyThenBytewise)
     EXPECT_EQ(baseOf(l, 4), "C");
     // A trailing separator is not doubled.
     EXPECT_EQ(std::string(l.getEntry(0)), tmp.path() + "/a.tbprg");
+}
+
+// Regression: the whole file name was compared, so the extension's dot came
+// after a blank or a dash of a longer name ("Lead 2" listed above "Lead").
+TEST(FileList, SortsOnTheBaseNameAcrossFoldersWithATotalOrder)
+{
+    tbtest::TempFolder factory;
+    tbtest::TempFolder user;
+    for (const char* n : {"Lead-x.tbprg", "05 Chorus Clean 2.tbprg", "lead.tbprg", "x.y.tbprg"})
+        factory.write(n, std::string("x"));
+    for (const char* n : {"Lead 2.tbprg", "05 Chorus Clean.tbprg", "Lead.tbprg", "x.tbprg", "lead.tbprg"})
+        user.write(n, std::string("x"));
+    CFileList l;
+    l.addExtension("tbprg", false);
+    const char* const folders[] = {factory.path().c_str(), user.path().c_str()};
+    ASSERT_TRUE(l.scanFolders(folders, 2));
+    std::vector<std::string> order;
+    for (int i = 0; i < l.getCount(); ++i)
+        order.push_back(baseOf(l, i));
+    EXPECT_EQ(order,
+        (std::vector<std::string> {
+            "05 Chorus Clean", "05 Chorus Clean 2", "Lead", "lead", "Lead 2", "Lead-x", "x", "x.y"}));
+    // The user's copy of a name stands for the factory's.
+    EXPECT_EQ(std::string(l.getEntry(3)), user.path() + "/lead.tbprg");
 }
 
 TEST(FileList, EmptyExtensionListTakesEverythingIncludingFolders)

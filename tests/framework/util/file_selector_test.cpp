@@ -289,6 +289,28 @@ TEST(DesktopFileDialog, AnswersAreTakenWholeLineBreaksIncluded)
     EXPECT_EQ(answerOf(platform::desktopFileDialog().start(saveProgramRequest())).path, "/chosen/first\nsecond.tbprg");
 }
 
+// A name that is not UTF-8 is offered readable, every bad byte in its own
+// stand-in (overlong forms and surrogates are not UTF-8 either); the user who
+// keeps it, with or without the extension, gets the name's own bytes back.
+TEST(DesktopFileDialog, ANameThatIsNotUtf8IsOfferedReadableAndComesBackWhole)
+{
+    const std::string name = "caf\xe9 \xc0\xaf\xed\xa0\x80 \xe2\x82\xac";
+    const std::string offered
+        = "caf\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xe2\x82\xac";
+    FakeDialogPrograms fake;
+    auto r = saveProgramRequest();
+    r.initialFolder = "/p/";
+    r.fileName = name;
+    for (const std::string& suffix : {std::string(), std::string(".tbprg")}) {
+        fake.add("zenity", "echo '/q/" + offered + suffix + "'\n");
+        const auto result = answerOf(platform::desktopFileDialog().start(r));
+        EXPECT_NE(fake.recordedArgs().find("--filename=/p/" + offered + "\n"), std::string::npos);
+        EXPECT_EQ(result.path, "/q/" + name + suffix);
+    }
+    fake.add("zenity", "echo '/q/" + offered + "x'\n");
+    EXPECT_EQ(answerOf(platform::desktopFileDialog().start(r)).path, "/q/" + offered + "x") << "a name of the user's";
+}
+
 TEST(DesktopFileDialog, KdialogGetsAStartPathThatCannotPassForAnOption)
 {
     // Regression: a program named like an option ("--help") with no initial
