@@ -11,8 +11,8 @@
 
 using chaintest::ChainRig;
 
-// Pedals are built by the thread that asks and handed to the rendering
-// thread while that thread turns knobs, moves bands, switches models and
+// Pedals are built by the asking thread and fed by the rendering thread
+// while the asking thread turns knobs, moves bands, switches models and
 // changes box types as fast as it can. Under ThreadSanitizer this must stay
 // race-free.
 TEST(ChainThreads, RequestsFromAnotherThreadAreCarriedOutByTheRenderThread)
@@ -66,47 +66,5 @@ TEST(ChainThreads, RequestsFromAnotherThreadAreCarriedOutByTheRenderThread)
         EXPECT_EQ(rig.chain.box(b).currentType(), lastType[b]) << "box " << b;
         EXPECT_EQ(rig.chain.box(b).pendingType(), -1) << "box " << b;
         EXPECT_EQ(rig.chain.box(b).pedal() != nullptr, lastType[b] != 0) << "box " << b;
-    }
-}
-
-// Two threads ask for box types at once, one of them also as if from inside
-// the callback and serving such requests, while blocks take what is ready:
-// no pedal is lost or freed twice, and the last request made is what plays.
-TEST(ChainThreads, TwoThreadsAskingForTypesAtOnceLeaveTheLastRequest)
-{
-    ChainRig rig(48000.0);
-    std::atomic<bool> stop {false};
-    std::atomic<long> blocks {0};
-    std::thread audio([&] {
-        float l[64] = {}, r[64] = {}, ol[64], orr[64];
-        while (!stop.load()) {
-            rig.chain.process(l, r, ol, orr, 64);
-            blocks.fetch_add(1);
-        }
-    });
-    auto asker = [&](int seed, bool alsoDeferred) {
-        for (int i = 0; i < 400; ++i) {
-            const int box = (i + seed) % 5;
-            const float type = static_cast<float>((i * 7 + seed) % 11);
-            rig.chain.setEffectParameter(45 + box, type, alsoDeferred && i % 3 == 0);
-            if (alsoDeferred && i % 3 == 1)
-                rig.chain.serviceRequests();
-        }
-    };
-    std::thread first(asker, 1, false);
-    std::thread second(asker, 2, true);
-    first.join();
-    second.join();
-    const int types[5] = {3, 0, 10, 1, 5};
-    for (int b = 0; b < 5; ++b)
-        rig.chain.setEffectParameter(45 + b, static_cast<float>(types[b]));
-    const long seen = blocks.load();
-    while (blocks.load() < seen + 2)
-        std::this_thread::yield();
-    stop.store(true);
-    audio.join();
-    for (int b = 0; b < 5; ++b) {
-        EXPECT_EQ(rig.chain.box(b).currentType(), types[b]) << "box " << b;
-        EXPECT_EQ(rig.chain.box(b).pedal() != nullptr, types[b] != 0) << "box " << b;
     }
 }

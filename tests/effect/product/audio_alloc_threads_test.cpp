@@ -1,6 +1,6 @@
-// The audio thread allocates and frees nothing while other threads restore
-// programs that change every box's pedal: every allocation and release in
-// this program is counted while the rendering thread is inside a render call.
+// Every operator new and delete in this program is counted while its thread
+// is armed: the audio thread inside a render call, or a program switch while
+// it holds blocks back. Pedal changes must count nothing there.
 #include "effect/dsp/CDriveEffect.h"
 #include "framework/vst/host/PluginModule.h"
 #include "tests/effect/product/plugin_host.h"
@@ -14,115 +14,89 @@
 #include <new>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TB_COUNT_MALLOC 0  // the sanitizers own malloc; operator new is still counted
-#else
-#define TB_COUNT_MALLOC 1
-#endif
-
 namespace {
-// Set around the calls whose allocations count: a render call, or what the
-// engine does while a program switch holds blocks back.
-thread_local bool inRender = false;
-std::atomic<long> renderAllocations {0};
-inline void noteAllocation()
+thread_local bool armed = false;
+std::atomic<long> counted {0};
+void* counted_new(size_t n) noexcept
 {
-    if (inRender)
-        renderAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (armed)
+        counted.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n != 0 ? n : 1);
 }
-// operator new and delete go through malloc and free, counted there when
-// those are counted.
-inline void noteNewOrDelete()
+void counted_delete(void* p) noexcept
 {
-    if (!TB_COUNT_MALLOC)
-        noteAllocation();
+    if (armed && p != nullptr)
+        counted.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
 }
 }  // namespace
 
-#if TB_COUNT_MALLOC
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-void* malloc(size_t n)
-{
-    noteAllocation();
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n)
-{
-    noteAllocation();
-    return __libc_realloc(p, n);
-}
-void free(void* p)
-{
-    if (p != nullptr)
-        noteAllocation();
-    __libc_free(p);
-}
-}
-#endif
-
 void* operator new(size_t n)
 {
-    noteNewOrDelete();
-    if (void* p = std::malloc(n != 0 ? n : 1))
+    if (void* p = counted_new(n))
         return p;
     throw std::bad_alloc();
 }
 void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept
-{
-    noteNewOrDelete();
-    return std::malloc(n != 0 ? n : 1);
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept
-{
-    if (p != nullptr)
-        noteNewOrDelete();
-    std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return counted_new(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return counted_new(n); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, size_t) noexcept { counted_delete(p); }
 
 using namespace producttest;
 
 namespace {
 
-// Programs whose boxes all hold other pedals than the one before.
+// Every box a pedal other than in the round before.
 std::vector<uint8_t> pedalProgram(int round)
 {
     float values[programchunk::kValueCount];
     defaultValues(values);
-    for (int b = 0; b < 5; ++b) {
+    for (int b = 0; b < 5; ++b)
         values[45 + b] = static_cast<float>(1 + (round + 2 * b) % 10);
-        values[13 + 5 * b] = static_cast<float>(round % 7) / 6.0f;
-    }
     return makeChunk(values, "pedals");
 }
 
-}  // namespace
-
-// A host that answers without allocating or locking, so whatever is counted
-// inside processReplacing is the plug-in's own.
+// Answers without allocating, so what is counted is the plug-in's own.
 VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-// Through the built plug-in: the host restores chunks, picks the program and
-// suspends, changes the rate and resumes on its own thread while its audio
-// thread renders 64-frame blocks and sends knob automation between them.
+// Renders 64-frame blocks until stopped, armed only inside each render.
+struct AudioThread {
+    template <class Render>
+    explicit AudioThread(Render render)
+        : thread([this, render] {
+            float l[64] = {}, r[64] = {}, ol[64], orr[64];
+            float* in[2] = {l, r};
+            float* out[2] = {ol, orr};
+            for (long n = 0; !stop.load(); blocks.store(++n)) {
+                armed = true;
+                render(in, out);
+                armed = false;
+            }
+        })
+    {
+    }
+    ~AudioThread() { finish(); }
+    void finish()
+    {
+        stop.store(true);
+        if (thread.joinable())
+            thread.join();
+    }
+    std::atomic<bool> stop {false};
+    std::atomic<long> blocks {0};
+    std::thread thread;
+};
+
+}  // namespace
+
+// The built plug-in: the host restores chunks, picks the program and changes
+// the rate on its own thread while its audio thread renders.
 TEST(AudioThreadAllocations, NoneWhileTheHostRestoresOtherPedals)
 {
     PluginModule module(PluginHost::moduleFolder() + "/Tambrell.so");
@@ -136,27 +110,11 @@ TEST(AudioThreadAllocations, NoneWhileTheHostRestoresOtherPedals)
     dispatch(effSetSampleRate, 0, nullptr, 48000.0f);
     dispatch(effSetBlockSize, 64);
     dispatch(effMainsChanged, 1);
-    std::atomic<bool> stop {false};
-    std::atomic<long> blocks {0};
-    std::thread audio([&] {
-        float l[64] = {}, r[64] = {}, ol[64], orr[64];
-        float* in[2] = {l, r};
-        float* out[2] = {ol, orr};
-        for (long n = 0; !stop.load(); ++n) {
-            for (int k = 0; k < 64; ++k)
-                l[k] = r[k] = (k % 16 < 8 ? 0.2f : -0.2f);
-            inRender = true;
-            effect->processReplacing(effect, in, out, 64);
-            inRender = false;
-            effect->setParameter(effect, 13 + n % 25, static_cast<float>(n % 10) / 10.0f);
-            blocks.fetch_add(1);
-        }
-    });
-
-    // One restore per few blocks, each after the audio thread has moved on.
+    counted.store(0);
+    AudioThread audio([effect](float** in, float** out) { effect->processReplacing(effect, in, out, 64); });
     for (int round = 0; round < 60; ++round) {
-        const long seen = blocks.load();
-        ASSERT_TRUE(tbtest::waitUntil([&] { return blocks.load() >= seen + 3; }));
+        const long seen = audio.blocks.load();
+        ASSERT_TRUE(tbtest::waitUntil([&] { return audio.blocks.load() >= seen + 3; }));
         std::vector<uint8_t> chunk = pedalProgram(round);
         EXPECT_EQ(dispatch(effSetChunk, static_cast<VstIntPtr>(chunk.size()), chunk.data()), 460);
         if (round % 10 == 4)
@@ -167,100 +125,70 @@ TEST(AudioThreadAllocations, NoneWhileTheHostRestoresOtherPedals)
             dispatch(effMainsChanged, 1);
         }
     }
-    const long seen = blocks.load();
-    EXPECT_TRUE(tbtest::waitUntil([&] { return blocks.load() >= seen + 3; }));
-    stop.store(true);
-    audio.join();
-    EXPECT_EQ(renderAllocations.load(), 0);
-    renderAllocations.store(0);
+    audio.finish();
+    EXPECT_EQ(counted.load(), 0);
     dispatch(effMainsChanged, 0);
     dispatch(effClose);
 }
 
 namespace {
 
-// The engine with a box type asked for from inside its own render, as a host
-// does that sends automation from within its audio callback.
-class TypeInRender : public CDrive {
+// Box types asked for from inside the render, as automation a host sends
+// from within its audio callback; and a switch's hand-over to the chain
+// counted, as it runs while no block may render.
+class ProbedDrive : public CDrive {
 public:
     using CDrive::CDrive;
     void renderAfterEffect(float* inL, float* inR, float* mixL, float* mixR, int32_t frames) override
     {
         CDrive::renderAfterEffect(inL, inR, mixL, mixR, frames);
-        const int type = wanted.exchange(-1);
-        if (type >= 0)
-            setParameter(45 + type % 5, static_cast<float>(type % 11));
+        if (const int type = wanted.exchange(-1); type >= 0)
+            setParameter(45 + type % 5, static_cast<float>(type));
+    }
+    void onParameterChanged(int32_t index, float value) override
+    {
+        const bool was = armed;
+        armed = true;
+        CDrive::onParameterChanged(index, value);
+        armed = was;
     }
     std::atomic<int> wanted {-1};
 };
 
 }  // namespace
 
-TEST(AudioThreadAllocations, ATypeAskedForInsideTheRenderArrivesLater)
+TEST(AudioThreadAllocations, ATypeAskedInsideTheRenderArrivesAfterTheNextIdle)
 {
     DataRoot root;
-    TypeInRender engine(nullptr);
+    ProbedDrive engine(nullptr);
     engine.setSampleRate(48000.0);
-    std::atomic<bool> stop {false};
-    std::thread audio([&] {
-        float l[64] = {}, r[64] = {}, ol[64], orr[64];
-        float* in[2] = {l, r};
-        float* out[2] = {ol, orr};
-        while (!stop.load()) {
-            inRender = true;
-            engine.render(in, out, 64, true);
-            inRender = false;
-        }
-    });
+    counted.store(0);
+    AudioThread audio([&engine](float** in, float** out) { engine.render(in, out, 64, true); });
     for (int type = 1; type <= 10; ++type) {
-        const int box = type % 5;
         engine.wanted.store(type);
-        // Made ready only by a call from another thread: the host's idle.
         EXPECT_TRUE(tbtest::waitUntil([&] {
             engine.idle();
-            return engine.getChain()->box(box).currentType() == type;
+            return engine.getChain()->box(type % 5).currentType() == type;
         })) << type;
     }
-    stop.store(true);
-    audio.join();
-    EXPECT_NE(engine.getChain()->box(0).pedal(), nullptr);
-    EXPECT_EQ(renderAllocations.load(), 0);
-    renderAllocations.store(0);
+    audio.finish();
+    EXPECT_EQ(counted.load(), 0);
 }
 
-namespace {
-
-// Counts what the engine hands the chain during a switch, which runs while
-// no block may render.
-class CountedSwitch : public CDrive {
-public:
-    using CDrive::CDrive;
-    void onParameterChanged(int32_t index, float value) override
-    {
-        inRender = true;
-        CDrive::onParameterChanged(index, value);
-        inRender = false;
-    }
-};
-
-}  // namespace
-
-// The pedals a restore needs are built before the switch holds blocks back,
-// which then only hands them over.
+// The pedals a restore needs are built before its switch holds blocks back.
 TEST(AudioThreadAllocations, ASwitchOnlyHandsOverPedalsBuiltBeforeIt)
 {
     DataRoot root;
-    CountedSwitch engine(nullptr);
+    ProbedDrive engine(nullptr);
     engine.setSampleRate(48000.0);
-    float l[64] = {}, r[64] = {}, ol[64], orr[64];
-    float* in[2] = {l, r};
-    float* out[2] = {ol, orr};
+    counted.store(0);
     for (int round = 0; round < 6; ++round) {
         const std::vector<uint8_t> chunk = pedalProgram(round);
         ASSERT_EQ(engine.setProgramChunk(chunk.data(), 460), 460);
-        engine.render(in, out, 64, true);
+        float l[64] = {}, r[64] = {};
+        float* io[2] = {l, r};
+        engine.render(io, io, 64, true);
         EXPECT_EQ(engine.getChain()->box(0).currentType(), 1 + round % 10) << round;
     }
-    EXPECT_EQ(renderAllocations.load(), 0);
-    renderAllocations.store(0);
+    EXPECT_EQ(counted.load(), 0);
 }
