@@ -61,7 +61,7 @@ float CDriveEffect::gainForValue(float value)
     return static_cast<float>(std::pow(10.0, (static_cast<double>(value) * 48.0 - 24.0) / 20.0));
 }
 
-void CDriveEffect::setEffectParameter(int index, float value)
+void CDriveEffect::setEffectParameter(int index, float value, bool fromCallback)
 {
     if (index == kInputLevel || index == kOutputLevel) {
         const float g = gainForValue(value);
@@ -76,15 +76,46 @@ void CDriveEffect::setEffectParameter(int index, float value)
         pendingModel_.store(truncateStored(value, 0, kModels, 0), std::memory_order_release);
     } else if (index >= kFirstKnob && index <= kLastKnob) {
         const int k = index - kFirstKnob;
+        // A pedal still waiting takes the knob from the program when the
+        // audio thread swaps it in.
         boxes_[k / PedalBox::kKnobs].setKnob(k % PedalBox::kKnobs, value);
         boxRequests_.store(true, std::memory_order_release);
     } else if (index >= kFirstEnable && index < kFirstEnable + kBoxes) {
         boxes_[index - kFirstEnable].setEnabled(value);
         boxRequests_.store(true, std::memory_order_release);
     } else if (index >= kFirstType && index < kFirstType + kBoxes) {
-        boxes_[index - kFirstType].requestType(value);
+        PedalBox& box = boxes_[index - kFirstType];
+        if (insideCallback(fromCallback))
+            box.deferType(value);
+        else
+            box.requestType(value, program_.load(std::memory_order_acquire), index - kFirstType);
         boxRequests_.store(true, std::memory_order_release);
     }
+}
+
+bool CDriveEffect::wantsService() const
+{
+    for (const PedalBox& box : boxes_)
+        if (box.wantsService())
+            return true;
+    return false;
+}
+
+void CDriveEffect::stagePedals()
+{
+    CProgram* program = program_.load(std::memory_order_acquire);
+    for (int b = 0; b < kBoxes; ++b)
+        boxes_[b].stage(program, b);
+}
+
+void CDriveEffect::serviceRequests()
+{
+    CProgram* program = program_.load(std::memory_order_acquire);
+    bool ready = false;
+    for (int b = 0; b < kBoxes; ++b)
+        ready = boxes_[b].serve(program, b) || ready;
+    if (ready)
+        boxRequests_.store(true, std::memory_order_release);
 }
 
 void CDriveEffect::applyBoxRequests()
@@ -98,7 +129,7 @@ void CDriveEffect::applyBoxRequests()
     for (int b = 0; b < kBoxes; ++b) {
         PedalBox& box = boxes_[b];
         if (box.hasRequests())
-            box.applyRequests(sampleRate_, program, b);
+            box.applyRequests(program, b);
         if (box.running() != nullptr)
             running[count++] = box.running();
     }
@@ -314,6 +345,11 @@ void CDriveEffect::process(float* inL, float* inR, float* outL, float* outR, int
         std::fill(left, left + n, 0.0f);
     if (inR == nullptr)
         std::fill(right, right + n, 0.0f);
+    // Requests this thread makes from here on come from inside the callback.
+    const std::thread::id self = std::this_thread::get_id();
+    const bool outermost = callbackThread_.load(std::memory_order_relaxed) != self;
+    if (outermost)
+        callbackThread_.store(self, std::memory_order_relaxed);
 
     equaliser_.applyPending(sampleRate_);
     applyPendingModel();
@@ -346,6 +382,8 @@ void CDriveEffect::process(float* inL, float* inR, float* outL, float* outR, int
     const float outPeak = outputStage(left, right, outL, outR, n, outTarget);
     inputPeak_.store(inPeak, std::memory_order_relaxed);
     outputPeak_.store(outPeak, std::memory_order_relaxed);
+    if (outermost)
+        callbackThread_.store(std::thread::id(), std::memory_order_relaxed);
 }
 
 void CDriveEffect::reset()
@@ -370,8 +408,11 @@ void CDriveEffect::setSampleRate(double rate)
     if (!(rate > 0.0) || !std::isfinite(rate))
         return;
     sampleRate_ = rate;
-    for (PedalBox& box : boxes_)
-        box.setSampleRate(rate);
+    CProgram* program = program_.load(std::memory_order_acquire);
+    for (int b = 0; b < kBoxes; ++b)
+        boxes_[b].setSampleRate(rate, program, b);
+    // A pedal built again at this rate waits for the next block.
+    boxRequests_.store(true, std::memory_order_release);
     for (BiquadSection& hp : highPass_)
         setHighPass(hp, kHighPassHz, 1.0, rate);
     loadHighPass();

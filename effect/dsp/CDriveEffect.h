@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,11 +21,13 @@ class CProgram;
 // its peak, five pedal boxes in series, the amplifier model, the eight-band
 // master equaliser and the smoothed output gain with its peak.
 //
-// Threads: process() runs on the audio thread. setEffectParameter() runs on
-// whichever thread changed a value and only leaves atomics for the audio
-// thread (targets, switches, pending requests). reset() and setSampleRate()
-// come from the engine under its program-switch handshake, when no block
-// renders.
+// Threads: process() runs on the audio thread and never builds or frees a
+// pedal. setEffectParameter() runs on whichever thread changed a value and
+// leaves atomics for the audio thread (targets, switches, pending requests);
+// a box type asked for outside the audio callback is built right there and
+// handed over, one asked for inside it waits for serviceRequests(). reset()
+// and setSampleRate() come from the engine under its program-switch
+// handshake, when no block renders.
 class CDriveEffect : public CFx {
 public:
     static constexpr int kBoxes = drive::kBoxes;
@@ -38,8 +41,21 @@ public:
     void reset() override;
     void setSampleRate(double rate) override;
 
-    // Applies one stored program value (index 0..49); other indices are ignored.
-    void setEffectParameter(int index, float value);
+    // Applies one stored program value (index 0..49); other indices are
+    // ignored. fromCallback says the caller runs inside the audio callback
+    // (the engine's render), where nothing may be built; a call made inside
+    // process() on its own thread counts as such too.
+    void setEffectParameter(int index, float value, bool fromCallback = false);
+    // Any thread outside the audio callback (the next control call, the
+    // host's or editor's idle): makes ready the box types the audio callback
+    // asked for and frees the pedals the audio thread took out.
+    void serviceRequests();
+    // Any thread outside the audio callback, before a program switch: builds
+    // the pedals the program's box types ask for, so the switch, which holds
+    // blocks back, only hands them over.
+    void stagePedals();
+    // Whether serviceRequests() has work: a few plain loads.
+    bool wantsService() const;
     // The program the pedal factory reads knob values from (not owned).
     void setProgram(CProgram* program) { program_.store(program, std::memory_order_release); }
 
@@ -65,6 +81,10 @@ private:
     void applyPendingModel();
     // Carries out the boxes' requests and lists the pedals that run.
     void applyBoxRequests();
+    bool insideCallback(bool fromCallback) const
+    {
+        return fromCallback || callbackThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
     // The input limit, high-pass and gain in place; returns the input peak.
     float inputStage(float* left, float* right, int n, float target);
 #if defined(__SSE2__)
@@ -82,6 +102,8 @@ private:
     std::atomic<float> outputTarget_ {1.0f};
     float outputGain_ = 1.0f;
     std::atomic<CProgram*> program_ {nullptr};
+    // The thread inside process(), none between blocks.
+    std::atomic<std::thread::id> callbackThread_ {};
     PedalBox boxes_[kBoxes];
     // Raised after any box request: the boxes are looked at only then, and
     // otherwise the block runs straight down the list of running pedals.

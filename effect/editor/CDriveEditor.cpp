@@ -369,6 +369,8 @@ void CDriveEditor::idle()
         noteToShow_.clear();
     }
     if (drive_ != nullptr) {
+        // Pedals a render asked for are made ready here when no other call comes.
+        drive_->idle();
         inputPeak = drive_->getInputPeak();
         outputPeak = drive_->getOutputPeak();
     }

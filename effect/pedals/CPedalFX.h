@@ -2,12 +2,13 @@
 
 #include <cmath>
 
-// The interface of every pedal a box can hold. Pedals are created, fed and
-// destroyed by the chain's pedal factory on the audio thread, which always
+// The interface of every pedal a box can hold. A box has its pedals created,
+// tuned and destroyed off the audio thread, which only runs them: it always
 // calls setSampleRate(chain rate), setParameter(j, knob j) for j = 0..4 and
-// reset() before the first process(). setParameter() may later come from the
-// thread that turned a knob while process() runs; what it writes must be safe
-// to read mid-block (see tb::Relaxed).
+// reset() before handing one to the audio thread for its first process().
+// setParameter() may later come from the thread that turned a knob while
+// process() runs; what it writes must be safe to read mid-block (see
+// tb::Relaxed).
 //
 // Every operation has a harmless default so a pedal overrides only what it
 // needs.

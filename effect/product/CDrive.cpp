@@ -74,6 +74,7 @@ int32_t CDrive::setBankChunk(const void* data, int32_t size) { return setProgram
 int32_t CDrive::setProgramChunk(const void* data, int32_t size)
 {
     const ControlTurn turn = takeControlTurn();
+    idle();
     CProgram* program = getCurrentProgram();
     if (program == nullptr)
         return 0;
@@ -99,6 +100,7 @@ int32_t CDrive::getProgramChunk(void* buffer)
 {
     if (buffer != nullptr) {
         const ControlTurn turn = takeControlTurn();
+        idle();
         float values[programchunk::kValueCount] = {};
         CProgram* program = getCurrentProgram();
         if (program != nullptr)
@@ -113,6 +115,10 @@ int32_t CDrive::selectProgram(int32_t index)
 {
     (void)index;
     const ControlTurn turn = takeControlTurn();
+    idle();
+    // Blocks are held back during the switch: the pedals are built before.
+    if (chain_ != nullptr)
+        chain_->stagePedals();
     const int32_t result = CSynthesizer::selectProgram(0);
     // The pedal boxes belong to the editor's thread: this only tells it.
     programSwitches_.fetch_add(1, std::memory_order_acq_rel);
@@ -135,7 +141,13 @@ void CDrive::renderAfterEffect(float* inL, float* inR, float* mixL, float* mixR,
 void CDrive::onParameterChanged(int32_t index, float value)
 {
     if (chain_ != nullptr)
-        chain_->setEffectParameter(index, value);
+        chain_->setEffectParameter(index, value, insideRender());
+}
+
+void CDrive::idle()
+{
+    if (chain_ != nullptr && chain_->wantsService())
+        chain_->serviceRequests();
 }
 
 void CDrive::reset()
@@ -144,6 +156,7 @@ void CDrive::reset()
     // audio thread may be rendering: they take the control turn first, then
     // the same hand-over with the audio thread as a switch.
     const ControlTurn turn = takeControlTurn();
+    idle();
     beginProgramSwitch();
     CSynthesizer::reset();
     endProgramSwitch();
@@ -152,6 +165,7 @@ void CDrive::reset()
 void CDrive::setSampleRate(double rate)
 {
     const ControlTurn turn = takeControlTurn();
+    idle();
     // The same rate changes nothing, so it need not hold the audio thread up.
     if (rate == getSampleRate())
         return;

@@ -17,7 +17,9 @@ class CDriveEffect;
 // program switch, sample-rate change and reset also runs under the base's
 // handshake, so no block renders meanwhile. render and its
 // hooks run on the audio thread. Parameter changes may come from any thread:
-// the chain only takes them as requests for the audio thread.
+// the chain only takes them as requests for the audio thread, and builds a
+// pedal only outside render(). Control calls and idle() make ready what a
+// render asked for and free the pedals the audio thread took out.
 class CDrive : public CSynthesizer {
 public:
     static constexpr int32_t kFolderCapacity = 1024;
@@ -47,6 +49,7 @@ public:
     // audio thread between blocks included (effStopProcess); it waits only
     // for such a block.
     void processingStopped() override;
+    void idle() override;
 
     // Meter levels of the last sub-block, for the editor's timer.
     float getInputPeak() const { return inputPeak_.load(std::memory_order_relaxed); }

@@ -347,6 +347,7 @@ int32_t CSynthesizer::getMidiPort() { return -1; }
 void CSynthesizer::setPlaying(bool playing) { (void)playing; }
 
 void CSynthesizer::processingStopped() { }
+void CSynthesizer::idle() { }
 
 // ---- reset, rate, tempo, gains ----
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "framework/engine/CFx.h"
 #include "framework/engine/CMidiController.h"
@@ -121,6 +122,13 @@ public:
     // for a block in progress on another thread (see beginProgramSwitch).
     // Base: nothing.
     virtual void processingStopped();
+
+    // Host/UI thread: the host's or editor's idle call, where work the audio
+    // thread left for another thread can be done. Base: nothing.
+    virtual void idle();
+    // Any thread: whether the caller is inside render() (a parameter set by a
+    // controller link, or by a host from within its audio callback).
+    bool insideRender() const { return renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     // Audio thread: renders one host block; 0 when rendered, non-zero when the
     // block was skipped (busy, or a program switch pending). It reads the
@@ -312,6 +320,8 @@ private:
     bool switchedInRestore = false;
     std::atomic<int32_t> pendingProgramChanges {0};
     std::atomic<bool> busy {false};
+    // The thread inside render(), none between blocks.
+    std::atomic<std::thread::id> renderThread {};
     std::atomic<int32_t> currentProgramIndex {0};
     std::atomic<CProgram*> currentProgram {nullptr};
     int32_t programCount = 0;

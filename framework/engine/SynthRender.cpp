@@ -71,11 +71,13 @@ int32_t CSynthesizer::render(float** inputs, float** outputs, int32_t frames, bo
     // which a switch could start while this block also starts.
     if (busy.exchange(true))
         return 1;
+    renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 
     std::memset(keyActivity, 0, sizeof(keyActivity));
     preRender();
 
     if (const int32_t pending = pendingProgramChanges.load(); pending != 0) {
+        renderThread.store(std::thread::id(), std::memory_order_relaxed);
         busy.store(false);
         return pending;
     }
@@ -130,6 +132,7 @@ void CSynthesizer::endBlock()
     queueCount = 0;
     readIndex = 0;
     lastOffset = 0;
+    renderThread.store(std::thread::id(), std::memory_order_relaxed);
     busy.store(false);
 }
 

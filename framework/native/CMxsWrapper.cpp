@@ -324,6 +324,8 @@ int32_t CMxsWrapper::handleMessage(int32_t id, intptr_t index, intptr_t value)
         break;
     case kOrvaneMsgSampleRate: setSampleRate(static_cast<int32_t>(value)); break;
     case kOrvaneMsgEditorIdle:
+        if (engine_ != nullptr)
+            engine_->idle();
         if (editor_ != nullptr && editorOpen_) {
             editor_->idleView();
             // The host destroyed its window under the editor, without a close:

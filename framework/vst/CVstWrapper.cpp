@@ -125,6 +125,13 @@ VstInt32 CVstWrapper::stopProcess()
     return 0;
 }
 
+VstInt32 CVstWrapper::fxIdle()
+{
+    if (engine)
+        engine->idle();
+    return 0;
+}
+
 void CVstWrapper::resume()
 {
     const auto turn = controlTurn();

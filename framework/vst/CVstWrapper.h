@@ -31,6 +31,8 @@ public:
     void suspend() override;
     void resume() override;
     VstInt32 stopProcess() override;
+    // The host's idle call (host thread): the engine's idle work.
+    VstInt32 fxIdle() override;
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;

@@ -77,7 +77,7 @@ void BM_FullChainSignal(benchmark::State& state)
     LoadedChain c;
     const int frames = 48 * kBlock;
     const std::vector<float> x = guitarLike(frames);
-    c.run(x.data(), x.data(), frames);  // builds the pedals
+    c.run(x.data(), x.data(), frames);  // takes the pedals in
     for (auto _ : state)
         c.run(x.data(), x.data(), frames);
     reportPerFrame(state, frames);

@@ -11,9 +11,10 @@
 
 using chaintest::ChainRig;
 
-// Pedals are built, fed and destroyed only by the rendering thread while
-// another thread turns knobs, moves bands, switches models and changes box
-// types as fast as it can. Under ThreadSanitizer this must stay race-free.
+// Pedals are built by the asking thread and fed by the rendering thread
+// while the asking thread turns knobs, moves bands, switches models and
+// changes box types as fast as it can. Under ThreadSanitizer this must stay
+// race-free.
 TEST(ChainThreads, RequestsFromAnotherThreadAreCarriedOutByTheRenderThread)
 {
     ChainRig rig(48000.0);

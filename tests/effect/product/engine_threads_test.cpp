@@ -75,8 +75,9 @@ struct RenderThread {
 
 // One thread renders, one automates parameters and box types, one restores
 // chunks (each a program switch) and changes the rate now and then. Pedals
-// must be built only on the render thread, switches must wait for blocks,
-// and under ThreadSanitizer none of it may race.
+// are built by the threads that ask and handed to the render thread,
+// switches must wait for blocks, and under ThreadSanitizer none of it may
+// race.
 TEST(DriveThreads, AutomationSwitchesAndPedalChangesWhileRendering)
 {
     DataRoot root;
