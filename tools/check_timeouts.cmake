@@ -1,6 +1,8 @@
-# cmake -DTESTS_JSON=<file> -P tools/check_timeouts.cmake
+# cmake -DTESTS_JSON=<file> [-DLIMITS_OUT=<file>] -P tools/check_timeouts.cmake
 # Fails when a test in `ctest --show-only=json-v1` output has no TIMEOUT of its
-# own: such a test can hang a whole run instead of failing alone.
+# own: such a test can hang a whole run instead of failing alone. With
+# LIMITS_OUT, also writes one "name<TAB>seconds" line per timed test there, so
+# a run's times can be read against the limits (tools/slowest_tests.sh).
 if(NOT TESTS_JSON)
   message(FATAL_ERROR "usage: cmake -DTESTS_JSON=<file> -P check_timeouts.cmake")
 endif()
@@ -10,6 +12,7 @@ if(err)
   message(FATAL_ERROR "not a ctest test list: ${err}")
 endif()
 set(untimed)
+set(limits "")
 string(JSON tests GET "${json}" tests)
 if(count GREATER 0)
   math(EXPR last "${count} - 1")
@@ -20,8 +23,22 @@ if(count GREATER 0)
     string(JSON props ERROR_VARIABLE err GET "${test}" properties)
     if(err OR NOT props MATCHES "\"name\" *: *\"TIMEOUT\"")
       list(APPEND untimed "${name}")
+    elseif(LIMITS_OUT)
+      string(JSON nprops LENGTH "${props}")
+      math(EXPR lastprop "${nprops} - 1")
+      foreach(j RANGE ${lastprop})
+        string(JSON pname GET "${props}" ${j} name)
+        if(pname STREQUAL "TIMEOUT")
+          string(JSON seconds GET "${props}" ${j} value)
+          string(REGEX REPLACE "\\.0*$" "" seconds "${seconds}")
+          string(APPEND limits "${name}\t${seconds}\n")
+        endif()
+      endforeach()
     endif()
   endforeach()
+endif()
+if(LIMITS_OUT)
+  file(WRITE "${LIMITS_OUT}" "${limits}")
 endif()
 list(LENGTH untimed n)
 if(n GREATER 0)

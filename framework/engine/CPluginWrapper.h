@@ -22,11 +22,13 @@ public:
         (void)index;
         (void)value;
     }
-    // Host thread, after a program the host set itself (a chunk or state it
-    // restored) or the one the plug-in starts with: every value may differ
-    // from what the host shows, yet none is an edit, so the host is asked to
-    // read them all again rather than told of changes. Called once the
-    // engine's control turn is released, never on the audio thread.
+    // Whichever thread the host restored from (effSetChunk, effSetProgram, a
+    // state stream), after a program the host set itself: every value may
+    // differ from what the host shows, yet none is an edit, so the host is
+    // asked to read them all again rather than told of changes. Not after the
+    // start-up program, which the host never asked for. Called once the
+    // restore's own hold on the engine's control turn is released (a caller
+    // that took the turn itself still holds it); never on the audio thread.
     virtual void updateDisplay() { }
     // Any thread; the framework never calls it. Stores the adaptor's program number.
     virtual void setCurrentProgram(int32_t index) { (void)index; }

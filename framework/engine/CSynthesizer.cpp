@@ -272,9 +272,10 @@ void CSynthesizer::pushAllParameters()
     }
 }
 
-CSynthesizer::HostRestore::HostRestore(CSynthesizer& engine)
+CSynthesizer::HostRestore::HostRestore(CSynthesizer& engine, Cause cause)
     : engine_(engine)
     , turn_(engine.takeControlTurn())
+    , cause_(cause)
 {
     ++engine_.hostRestoreDepth;
 }
@@ -283,9 +284,9 @@ CSynthesizer::HostRestore::~HostRestore()
 {
     const bool switched = --engine_.hostRestoreDepth == 0 && std::exchange(engine_.switchedInRestore, false);
     // A host may answer by reading values or chunks on another thread: it
-    // must not find the turn still held by this one.
+    // must not find the turn still held by this scope.
     turn_.unlock();
-    if (switched && engine_.wrapper != nullptr)
+    if (switched && cause_ == Cause::HostAsked && engine_.wrapper != nullptr)
         engine_.wrapper->updateDisplay();
 }
 

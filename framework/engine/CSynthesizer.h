@@ -149,17 +149,20 @@ public:
     using ControlTurn = std::unique_lock<std::recursive_mutex>;
     [[nodiscard]] ControlTurn takeControlTurn() { return ControlTurn(controlMutex); }
 
-    // Host thread: while one lives, the engine's program switches are the
-    // host's own doing (a chunk or state it restores) or the plug-in's
-    // start-up program, not the user's edits. They reach the chain and the
-    // editor as every switch does, but the host is not told of each value: a
-    // host would take them for edits, mark its session modified and, in an
-    // automation write mode, record them. When the outermost one ends after a
-    // switch, the wrapper asks the host to read every value again
-    // (updateDisplay). Holds the control turn while it lives.
+    // The thread the host restores from: while one lives, the engine's
+    // program switches are the host's own doing (a chunk, a program or a state
+    // it restores) or the plug-in's start-up program, not the user's edits.
+    // They reach the chain and the editor as every switch does, but the host
+    // is not told of each value: a host would take them for edits, mark its
+    // session modified and, in an automation write mode, record them. When the
+    // outermost one ends after a switch that the host asked for, the wrapper
+    // asks the host to read every value again (updateDisplay); after the
+    // start-up program it asks nothing, since the host has no instance to
+    // read from yet. Holds the control turn while it lives.
     class HostRestore {
     public:
-        explicit HostRestore(CSynthesizer& engine);
+        enum class Cause { HostAsked, StartUp };
+        explicit HostRestore(CSynthesizer& engine, Cause cause = Cause::HostAsked);
         ~HostRestore();
         HostRestore(const HostRestore&) = delete;
         HostRestore& operator=(const HostRestore&) = delete;
@@ -167,6 +170,7 @@ public:
     private:
         CSynthesizer& engine_;
         ControlTurn turn_;
+        Cause cause_;
     };
 
     // --- MIDI queue (audio thread, between blocks) ---

@@ -401,8 +401,8 @@ void CMxsWrapper::setSampleRate(int32_t rate)
         engine_->setSampleRate(static_cast<double>(rate));
         if (firstRate_) {
             // The start-up program reaches the chain here, but the host has
-            // not asked for it, so it hears of no edit.
-            const CSynthesizer::HostRestore startUp(*engine_);
+            // not asked for it, so it hears nothing of it.
+            const CSynthesizer::HostRestore startUp(*engine_, CSynthesizer::HostRestore::Cause::StartUp);
             engine_->selectProgram(0);
         }
     }

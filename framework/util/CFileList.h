@@ -27,11 +27,14 @@ public:
     // Appends an extension entry (the owner's way of saying what to list).
     bool addExtension(const char* extension, bool folders) noexcept;
 
-    // Lists the folder afresh; false (and an empty list) when it cannot be read.
+    // Lists the folder afresh; false (and an empty list) when it cannot be
+    // read. A null folder returns false at once and keeps the list as it was.
     bool scanFolder(const char* folder) noexcept;
     // Lists several folders afresh as one sorted list. A name found in a later
     // folder stands for the same name in an earlier one, which is left out.
-    // False (and an empty list) when none of them can be read.
+    // False (and an empty list) when none of them can be read. A null array,
+    // a null folder in it or a count of 0 or below returns false at once and
+    // keeps the list as it was.
     bool scanFolders(const char* const* folders, int32_t folderCount) noexcept;
 
     // The entry's path (owned by the list) or null when index is out of range.

@@ -67,9 +67,10 @@ CVstWrapper::CVstWrapper(audioMasterCallback audioMaster)
         }
     }
 
-    // The start-up program is nobody's edit: the host is asked to read it.
+    // The start-up program is nobody's edit, and the host, still inside
+    // VSTPluginMain, has no effect to read it from: it is told nothing.
     if (engine) {
-        const CSynthesizer::HostRestore startUp(*engine);
+        const CSynthesizer::HostRestore startUp(*engine, CSynthesizer::HostRestore::Cause::StartUp);
         engine->selectProgram(0);
     }
     curProgram = 0;

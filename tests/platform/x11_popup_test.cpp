@@ -17,6 +17,7 @@
 
 #include "platform/x11/X11PopupMenu.h"
 #include "tests/support/ForkedChild.h"
+#include "tests/support/PointerGrab.h"
 #include "tests/support/Waiting.h"
 
 namespace {
@@ -274,14 +275,6 @@ TEST_F(X11Popup, AMenuGoesByItselfWhenAWindowAboveItsOwnerIsHidden)
     const ::Window editor = XCreateSimpleWindow(d, host, 0, 0, 100, 100, 0, 0, 0);
     PopupRequest r = sampleMenu();
     r.owner = editor;
-    const auto grabbed = [&] {
-        const int g = XGrabPointer(
-            d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-        if (g == GrabSuccess)
-            XUngrabPointer(d, CurrentTime);
-        XSync(d, False);
-        return g == AlreadyGrabbed;
-    };
     for (const ::Window hidden : {host, top}) {
         SCOPED_TRACE(hidden == host ? "parent" : "top-level");
         XMapSubwindows(d, top);
@@ -291,13 +284,13 @@ TEST_F(X11Popup, AMenuGoesByItselfWhenAWindowAboveItsOwnerIsHidden)
         moveTo(kX, kY);
         menu = platform::x11PopupMenu().show(r);
         ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(tbtest::waitUntil([&] { return menuShown() && grabbed(); }));
+        ASSERT_TRUE(tbtest::waitUntil([&] { return menuShown() && tbtest::pointerGrabbed(d); }));
         XUnmapWindow(d, hidden);
         XSync(d, False);
         // Asking for the answer only reads it: the menu is not served by this.
         EXPECT_TRUE(tbtest::waitUntil([&] { return menu->poll().status != platform::PopupStatus::Open; }));
         EXPECT_EQ(menu->poll().status, platform::PopupStatus::Dismissed);
-        EXPECT_FALSE(grabbed());
+        EXPECT_FALSE(tbtest::pointerGrabbed(d));
         EXPECT_FALSE(menuShown());
         menu.reset();
     }

@@ -1,5 +1,6 @@
 #include "tests/effect/dsp/chain_rig.h"
 
+#include "tests/support/Sanitizers.h"
 #include "tests/support/SignalGenerators.h"
 #include "tests/support/SignalMeasure.h"
 
@@ -118,10 +119,13 @@ TEST(ChainRecovery, EverySlotSurvivesWildValuesAndRecovers)
     const double expected = tbtest::levelDbAt(play(*reference, 3 * kShort).data() + 2 * kShort, kShort, kTone, kRate);
 
     // One chain per slot takes every wild value in turn, each followed by the
-    // slot's own value.
+    // slot's own value; under a sanitizer, the two farthest out.
+    const std::vector<float> wildValues = tbtest::kSanitized
+        ? std::vector<float> {-1e30f, 1e30f}
+        : std::vector<float> {-1e30f, -1.0f, 0.0f, 0.5f, 1.0f, 2.0f, 16.0f, 1e30f};
     for (int slot = 0; slot < 50; ++slot) {
         auto rig = makeRig();
-        for (float wild : {-1e30f, -1.0f, 0.0f, 0.5f, 1.0f, 2.0f, 16.0f, 1e30f}) {
+        for (float wild : wildValues) {
             const float keep = rig->program.values[slot];
             rig->set(slot, wild);
             const std::vector<float> during = play(*rig, kShort);

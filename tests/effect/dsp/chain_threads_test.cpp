@@ -1,5 +1,6 @@
 #include "tests/effect/dsp/chain_rig.h"
 
+#include "tests/support/Sanitizers.h"
 #include "tests/support/SignalGenerators.h"
 #include "tests/support/SignalMeasure.h"
 
@@ -14,7 +15,8 @@ using chaintest::ChainRig;
 // Pedals are built by the asking thread and fed by the rendering thread
 // while the asking thread turns knobs, moves bands, switches models and
 // changes box types as fast as it can. Under ThreadSanitizer this must stay
-// race-free.
+// race-free; there, where building a pedal costs many times more, a fifth of
+// the requests does.
 TEST(ChainThreads, RequestsFromAnotherThreadAreCarriedOutByTheRenderThread)
 {
     ChainRig rig(48000.0);
@@ -39,7 +41,8 @@ TEST(ChainThreads, RequestsFromAnotherThreadAreCarriedOutByTheRenderThread)
     std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
     std::uniform_int_distribution<int> type(0, 10);
     int lastType[5] = {};
-    for (int i = 0; i < 3000; ++i) {
+    const int requests = tbtest::plainOrSanitized(3000, 600);
+    for (int i = 0; i < requests; ++i) {
         const int box = i % 5;
         lastType[box] = type(random);
         // The program is read by the render thread when it builds a pedal,

@@ -6,6 +6,7 @@
 #include "tests/support/NativeTestHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VstTestHost.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,6 +22,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "tests/support/PointerGrab.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,9 +132,7 @@ protected:
         const pid_t pid = static_cast<pid_t>(std::atol(std::string(text.begin(), text.end()).c_str()));
         if (pid <= 0)
             return true;  // a stand-in that never started proves nothing
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (!exists(programs.file("answered")) && running(pid) && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        tbtest::waitUntil([&] { return exists(programs.file("answered")) || !running(pid); });
         ::unlink(programs.file("go").c_str());
         return exists(programs.file("answered"));
     }
@@ -210,10 +211,7 @@ protected:
     // Idles until `done` holds; false if it still does not after a minute.
     template <typename F> bool idleUntil(F done)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (!done() && Clock::now() < deadline)
-            idle(1);
-        return done();
+        return tbtest::serveUntil(done, [this] { idle(1); });
     }
     // The Options list's item: 2 "Save Program", 3 "Load Program".
     void choose(int item)
@@ -420,28 +418,12 @@ protected:
         DialogX11::TearDown();
     }
     // Whether another client could take the pointer now.
-    bool pointerFree()
-    {
-        const int r = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
-            GrabModeAsync, None, None, CurrentTime);
-        if (r == GrabSuccess)
-            XUngrabPointer(display, CurrentTime);
-        XSync(display, False);
-        return r == GrabSuccess;
-    }
-    // Waits, without idling the host, until `done` holds; false after a minute.
-    template <typename F> static bool waitFor(F done)
-    {
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (!done() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return done();
-    }
+    bool pointerFree() { return !tbtest::pointerGrabbed(display); }
     // A right click on the knob; true once its menu is up with the pointer grabbed.
     bool openMenu()
     {
         press(3, kKnobX, kKnobY);
-        return waitFor([&] { return shownMenu(display) != 0 && !pointerFree(); });
+        return tbtest::waitUntil([&] { return shownMenu(display) != 0 && !pointerFree(); });
     }
     void key(KeySym sym)
     {
@@ -524,7 +506,7 @@ TEST_F(NativeMenuX11, AParentDestroyedUnderAnOpenMenuFreesTheDisplayWithoutAnIdl
     const auto destroyed = Clock::now();
     XDestroyWindow(display, parent);
     XSync(display, False);
-    ASSERT_TRUE(waitFor([&] { return pointerFree(); }));
+    ASSERT_TRUE(tbtest::waitUntil([&] { return pointerFree(); }));
     const auto took = Clock::now() - destroyed;
     std::printf(
         "pointer free %.1f ms after the parent went\n", std::chrono::duration<double, std::milli>(took).count());
@@ -544,18 +526,18 @@ TEST_F(NativeMenuX11, AMenuAnswersTheUserWithoutTheHostsIdle)
 {
     ASSERT_TRUE(openMenu());
     key(XK_Escape);
-    EXPECT_TRUE(waitFor([&] { return pointerFree() && shownMenu(display) == 0; })) << "Escape";
+    EXPECT_TRUE(tbtest::waitUntil([&] { return pointerFree() && shownMenu(display) == 0; })) << "Escape";
 
     ASSERT_TRUE(openMenu());
     clickAt(kW + 100, kH + 100);
-    EXPECT_TRUE(waitFor([&] { return pointerFree() && shownMenu(display) == 0; })) << "a press elsewhere";
+    EXPECT_TRUE(tbtest::waitUntil([&] { return pointerFree() && shownMenu(display) == 0; })) << "a press elsewhere";
 
     // A choice made meanwhile reaches the host at its next idle, once.
     ASSERT_TRUE(openMenu());
     XWindowAttributes menu {};
     shownMenu(display, &menu);
     clickAt(menu.x + 30, menu.y + 2 + 20 + 10);  // "Forget", the second row
-    EXPECT_TRUE(waitFor([&] { return pointerFree() && shownMenu(display) == 0; })) << "a choice";
+    EXPECT_TRUE(tbtest::waitUntil([&] { return pointerFree() && shownMenu(display) == 0; })) << "a choice";
     EXPECT_TRUE(marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty());
     EXPECT_TRUE(idleUntil([&] { return !marnoxel.callsOf(0, kOrvaneHostMenuChoice).empty(); }));
     idle(2);
@@ -573,18 +555,6 @@ TEST_F(DialogX11, WithoutADialogProgramTheBoardSaysSoUntilTheNextClick)
     EXPECT_TRUE(idleUntil([&] { return rgb(128, kH / 2) == 0x202020u; })) << "the note over the board";
     click(700, 300);
     EXPECT_TRUE(idleUntil([&] { return rgb(128, kH / 2) == before; }));
-}
-
-// Waits for done() to hold, at most a minute; whether it did.
-template <class F> bool waitFor(F done)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // Exit codes of a scenario run in a pid namespace of its own.
@@ -662,7 +632,7 @@ TEST_F(DialogX11InPidNamespace, AFreedPidHandedToAStrangerSurvivesTheEditorsClos
         EXPECT_TRUE(openEditor());
         choose(2);
         pid_t freed = 0;
-        waitFor([&] {
+        tbtest::waitUntil([&] {
             const auto text = tbtest::readAll(programs.file("pid"));
             if (!text.empty() && text.back() == '\n')
                 freed = static_cast<pid_t>(std::atoi(std::string(text.begin(), text.end()).c_str()));
@@ -670,7 +640,7 @@ TEST_F(DialogX11InPidNamespace, AFreedPidHandedToAStrangerSurvivesTheEditorsClos
         });
         programs.write("go", std::string());
         // No idle meanwhile: the editor does not see the program end.
-        waitFor([&] { return freed > 0 && ::kill(freed, 0) != 0; });
+        tbtest::waitUntil([&] { return freed > 0 && ::kill(freed, 0) != 0; });
         EXPECT_GT(freed, 1);
         EXPECT_NE(::kill(freed, 0), 0) << "the program has ended and its pid is free";
 
@@ -682,24 +652,27 @@ TEST_F(DialogX11InPidNamespace, AFreedPidHandedToAStrangerSurvivesTheEditorsClos
         // stranger born with another pid goes, and the next one tries again.
         pid_t stranger = -1;
         bool chosen = true;
-        waitFor([&] {
-            if (stranger > 0) {
-                ::kill(stranger, SIGKILL);
-                ::waitpid(stranger, nullptr, 0);
-            }
-            std::FILE* next = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
-            if (next == nullptr || std::fprintf(next, "%d", freed - 1) < 0 || std::fclose(next) != 0) {
-                chosen = false;
-                return true;
-            }
-            stranger = ::fork();
-            if (stranger == 0) {
-                ::setpgid(0, 0);
-                for (char c = 0; ::read(line[1], &c, 1) == 1 && ::write(line[1], &c, 1) == 1;) { }
-                ::_exit(0);
-            }
-            return stranger == freed;
-        });
+        // Each look forks a stranger: not too often.
+        tbtest::waitUntil(
+            [&] {
+                if (stranger > 0) {
+                    ::kill(stranger, SIGKILL);
+                    ::waitpid(stranger, nullptr, 0);
+                }
+                std::FILE* next = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+                if (next == nullptr || std::fprintf(next, "%d", freed - 1) < 0 || std::fclose(next) != 0) {
+                    chosen = false;
+                    return true;
+                }
+                stranger = ::fork();
+                if (stranger == 0) {
+                    ::setpgid(0, 0);
+                    for (char c = 0; ::read(line[1], &c, 1) == 1 && ::write(line[1], &c, 1) == 1;) { }
+                    ::_exit(0);
+                }
+                return stranger == freed;
+            },
+            tbtest::kPatience, std::chrono::milliseconds(5));
         if (!chosen)
             return kNoPidChoice;
         ::setpgid(stranger, stranger);

@@ -8,6 +8,7 @@
 
 #include "tests/effect/pedals/PedalHarness.h"
 #include "tests/effect/pedals/PedalKinds.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/SignalGenerators.h"
 #include "tests/support/SignalMeasure.h"
 
@@ -18,14 +19,15 @@ using Pedal = std::unique_ptr<CPedalFX, tbtest::PedalDestroyer>;
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Ten seconds of full-scale noise in 256-frame blocks; returns the peak,
-// or NaN when any sample was not finite.
+// Ten seconds of full-scale noise in 256-frame blocks (two under a
+// sanitizer: longer than the longest line, so every ring still wraps); returns
+// the peak, or NaN when any sample was not finite.
 float tenSecondsOfNoise(CPedalFX& pedal, double rate, uint32_t seed)
 {
     tbtest::NoiseSource noise(seed);
     std::vector<float> l(256), r(256);
     float peak = 0.0f;
-    const int blocks = static_cast<int>(rate * 10.0) / 256;
+    const int blocks = static_cast<int>(rate * tbtest::plainOrSanitized(10.0, 2.0)) / 256;
     for (int b = 0; b < blocks; ++b) {
         noise.fill(l.data(), 256);
         noise.fill(r.data(), 256);
@@ -45,9 +47,10 @@ protected:
 }  // namespace
 
 // Every knob at 0, 0.5 and 1, and outside the range (negative, above 1, not a
-// number, infinite) alike or mixed, over 10 s of noise at 44.1, 48 and 96 kHz:
-// the output stays finite and bounded. Guards against knob values that index
-// past a line or ring or drive a feedback loop above unity.
+// number, infinite) alike or mixed, over 10 s of noise (2 s under a
+// sanitizer) at 44.1, 48 and 96 kHz: the output stays finite and bounded.
+// Guards against knob values that index past a line or ring or drive a
+// feedback loop above unity.
 TEST_P(PedalStability, TenSecondsOfNoiseAtEveryKnobSetting)
 {
     std::vector<std::vector<float>> settings = {

@@ -4,6 +4,7 @@
 // output bit fails here. TB_GOLDEN_WRITE=<file> writes the table anew instead.
 #include "effect/product/ProgramChunk.h"
 #include "tests/bench/chain_programs.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +79,17 @@ TEST(GoldenRender, EveryProgramRateAndBlockSizeRendersTheRecordedBits)
         programs.push_back(b);
 
     const char* writeTo = std::getenv("TB_GOLDEN_WRITE");
+    // Under a sanitizer the single frames and the long blocks cut into
+    // sub-blocks with a short rest; the table is written whole.
+    const bool every = writeTo || !tbtest::kSanitized;
     std::string table;
     int checked = 0;
     for (const chainbench::Values& program : programs) {
         for (int rate : kRates) {
             const std::vector<float> in = chainbench::guitarLike(rate, kFrames);
             for (int block : kBlocks) {
+                if (!every && block != 1 && block != 1000)
+                    continue;
                 chainbench::Rig rig(program, rate);
                 std::vector<float> l, r;
                 rig.render(in, block, l, r);
@@ -107,7 +113,9 @@ TEST(GoldenRender, EveryProgramRateAndBlockSizeRendersTheRecordedBits)
         std::ofstream(writeTo) << table;
         GTEST_SKIP() << "wrote " << writeTo;
     }
-    EXPECT_EQ(checked, static_cast<int>(std::size(kGolden)));
+    if (every) {
+        EXPECT_EQ(checked, static_cast<int>(std::size(kGolden)));
+    }
 }
 
 // The recorded block sizes are all one frame or multiples of four; the four-

@@ -183,8 +183,7 @@ TEST_F(NativePlugin, OnlyTheFirstSampleRateSelectsTheProgramSilently)
     host.message(kOrvaneMsgSampleRate, 0, 48000);
     host.message(kOrvaneMsgSampleRate, 0, 0);  // ignored
     EXPECT_EQ(host.plug()->sampleRate, 48000);
-    EXPECT_TRUE(host.callsOf(1).empty());
-    EXPECT_TRUE(host.callsOf(2).empty());
+    EXPECT_TRUE(host.calls.empty()) << "the host asked for nothing, so it hears nothing";
 }
 
 TEST_F(NativePlugin, RenderEffectMatchesTheVstPath)

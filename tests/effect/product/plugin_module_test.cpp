@@ -173,7 +173,7 @@ TEST_F(BarePlugin, RefusedChunksChangeNothing)
     EXPECT_EQ(host.setChunk(bad), 0);
     EXPECT_EQ(host.setChunk(nullptr, 460), 0);
     EXPECT_EQ(host.chunk(), before);
-    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 1) << "only the start-up program's";
+    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 0);
 }
 
 // A host's NaN or inf used to be stored and written into the chunk, which the
@@ -283,7 +283,7 @@ TEST_F(FactoryPlugin, StartUpAndHostChunksAreNoEditsTheHostReadsThemBack)
         }
     };
     EXPECT_EQ(host.automations(), 0);
-    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 1);
+    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 0) << "the host has no effect to read yet";
     expectRead(tbtest::readAll(PluginHost::moduleFolder() + "/Presets/01 Clean.tbprg"), "start-up");
     for (const std::string& file : factoryPresetFiles()) {
         const std::vector<uint8_t> bytes = tbtest::readAll(PluginHost::moduleFolder() + "/Presets/" + file);

@@ -140,6 +140,20 @@ TEST(FileList, MissingFolderEmptiesTheListAndFails)
     EXPECT_FALSE(l.scanFolder(nullptr));
 }
 
+TEST(FileList, RefusedArgumentsKeepTheListAsItWas)
+{
+    tbtest::TempFolder tmp;
+    tmp.write("a.tbprg", std::string("x"));
+    CFileList l;
+    ASSERT_TRUE(l.scanFolder(tmp.path().c_str()));
+    const char* const withNull[] = {tmp.path().c_str(), nullptr};
+    EXPECT_FALSE(l.scanFolder(nullptr));
+    EXPECT_FALSE(l.scanFolders(nullptr, 1));
+    EXPECT_FALSE(l.scanFolders(withNull, 2));
+    EXPECT_FALSE(l.scanFolders(withNull, 0));
+    EXPECT_EQ(l.getCount(), 1);
+}
+
 TEST(FileList, BaseNameTakesTheLastComponentCutAtItsLastDot)
 {
     char out[64];

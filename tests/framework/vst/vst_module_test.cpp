@@ -110,18 +110,15 @@ TEST_F(VstModuleTest, RecordCarriesTheDefinitionsValues)
     EXPECT_NE(e->object, nullptr);
 }
 
-TEST_F(VstModuleTest, CreationSelectsProgramZeroAndAsksTheHostToReadIt)
+TEST_F(VstModuleTest, CreationSelectsProgramZeroAndTellsTheHostNothing)
 {
     // The first program switch runs inside VSTPluginMain. It was reported as
-    // an edit of every parameter; nobody edited anything yet.
+    // an edit of every parameter, and later as a request to read the values
+    // again, before the host even had the effect; nobody edited anything yet.
     EXPECT_TRUE(host.automations().empty());
-    int asked = 0;
+    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 0);
     for (const auto& c : host.calls())
-        if (c.opcode == audioMasterUpdateDisplay) {
-            EXPECT_FALSE(c.effectKnown);
-            ++asked;
-        }
-    EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(c.effectKnown || c.opcode == audioMasterVersion) << "opcode " << c.opcode << " before the effect";
     EXPECT_FLOAT_EQ(host.getParameter(3), 0.5f);
 }
 

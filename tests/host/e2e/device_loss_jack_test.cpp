@@ -15,9 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -27,6 +25,8 @@
 #include "host/app/KelbrinSettings.h"
 #include "host/app/MainWindow.h"
 #include "host/settings/ChannelMapping.h"
+#include "tests/host/support/JackProbe.h"
+#include "tests/support/Waiting.h"
 #include "tests/vstmodule/RecordingStub.h"
 
 extern char** environ;
@@ -35,16 +35,11 @@ namespace {
 
 int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
-// A minute for anything the machine may be slow to do.
+// Conditions here are met by the message thread, which is this one: it is
+// served between two looks.
 bool waitFor(const std::function<bool()>& condition)
 {
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         std::chrono::steady_clock::now() < until;) {
-        if (condition())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    }
-    return condition();
+    return tbtest::serveUntil(condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); });
 }
 
 class JackServer {
@@ -128,70 +123,22 @@ private:
     bool crashed_ = false;
 };
 
-// Plays a sine into Kelbrin:in_2 and keeps the loudest sample that comes
-// back from each of Kelbrin:out_1 and out_2.
-class Probe {
-public:
-    ~Probe() { close(); }
-    bool open(const std::string& server)
-    {
-        close();
-        jack_status_t status {};
-        client_ = jack_client_open(
-            "tb-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, server.c_str());
-        if (!client_)
-            return false;
-        out_ = jack_port_register(client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        for (int c = 0; c < 2; ++c)
-            in_[c] = jack_port_register(
-                client_, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &Probe::process, this);
-        return out_ && in_[0] && in_[1] && jack_activate(client_) == 0;
+// The test's device: its sine goes into Kelbrin:in_2 and it listens to
+// Kelbrin:out_1 and out_2. Kelbrin's ports come and go with its device, so
+// they are wired again at each look; true once both outputs were loud since
+// the last look.
+bool hears(tbtest::JackProbe& probe)
+{
+    const std::string self = probe.name();
+    jack_connect(probe.client(), (self + ":out_1").c_str(), "Kelbrin:in_2");
+    bool both = true;
+    for (int c = 0; c < 2; ++c) {
+        const std::string n = std::to_string(c + 1);
+        jack_connect(probe.client(), ("Kelbrin:out_" + n).c_str(), (self + ":in_" + n).c_str());
+        both = probe.takePeak(c) > 0.2f && both;
     }
-    void close()
-    {
-        if (client_)
-            jack_client_close(client_);
-        client_ = nullptr;
-    }
-    // Kelbrin's ports come and go with its device: wired again each time.
-    bool hears()
-    {
-        const std::string self = jack_get_client_name(client_);
-        jack_connect(client_, (self + ":out").c_str(), "Kelbrin:in_2");
-        bool both = true;
-        for (int c = 0; c < 2; ++c) {
-            const std::string n = std::to_string(c + 1);
-            jack_connect(client_, ("Kelbrin:out_" + n).c_str(), (self + ":in_" + n).c_str());
-            both = peak_[c].exchange(0.0f) > 0.2f && both;
-        }
-        return both;
-    }
-
-private:
-    static int process(jack_nframes_t frames, void* arg)
-    {
-        auto* p = static_cast<Probe*>(arg);
-        auto* out = static_cast<float*>(jack_port_get_buffer(p->out_, frames));
-        for (jack_nframes_t i = 0; i < frames; ++i) {
-            out[i] = static_cast<float>(0.25 * std::sin(p->phase_));
-            p->phase_ += 2.0 * 3.14159265358979323846 * 1000.0 / 48000.0;
-        }
-        for (int c = 0; c < 2; ++c) {
-            const auto* in = static_cast<const float*>(jack_port_get_buffer(p->in_[c], frames));
-            float peak = p->peak_[c].load();
-            for (jack_nframes_t i = 0; i < frames; ++i)
-                peak = std::max(peak, std::fabs(in[i]));
-            p->peak_[c].store(peak);
-        }
-        return 0;
-    }
-    jack_client_t* client_ = nullptr;
-    jack_port_t* out_ = nullptr;
-    jack_port_t* in_[2] = {};
-    double phase_ = 0.0;
-    std::atomic<float> peak_[2] = {};
-};
+    return both;
+}
 
 // Kelbrin's own start and end around the main window, on the settings in
 // folder: the saved device, the window, the player; at the end the settings
@@ -357,8 +304,8 @@ TEST_F(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBa
     }
 
     ASSERT_TRUE(server.start()) << "jackd could not be started";
-    Probe probe;
-    ASSERT_TRUE(waitFor([&] { return probe.open(server.name()); }));
+    tbtest::JackProbe probe;
+    ASSERT_TRUE(waitFor([&] { return probe.open("tb-probe", server.name()); }));
     Kelbrin kelbrin(folder);
     MainWindow& window = kelbrin.window();
     // JACK now and then refuses a client while other servers start and stop
@@ -373,7 +320,7 @@ TEST_F(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBa
         return kelbrin.playing();
     };
     EXPECT_TRUE(waitFor(playsOrIsChosen)) << kelbrin.describe();
-    EXPECT_TRUE(waitFor([&] { return probe.hears(); })) << "no sound through the mapping";
+    EXPECT_TRUE(waitFor([&] { return hears(probe); })) << "no sound through the mapping";
 
     probe.close();
     server.stop();
@@ -381,11 +328,11 @@ TEST_F(KelbrinDevice, MappingSurvivesAStartWithoutTheDeviceAndALostDeviceComesBa
     EXPECT_TRUE(waitFor([&] { return window.deviceNotice().getText() == "No sound: audio device stopped"; }));
 
     ASSERT_TRUE(server.start()) << "jackd could not be started again";
-    ASSERT_TRUE(waitFor([&] { return probe.open(server.name()); }));
+    ASSERT_TRUE(waitFor([&] { return probe.open("tb-probe", server.name()); }));
     chooseInSettings(window, "system");  // the same device as before
     choices = 1;
     EXPECT_TRUE(waitFor(playsOrIsChosen)) << kelbrin.describe() << " after " << choices << " choices";
-    EXPECT_TRUE(waitFor([&] { return probe.hears(); })) << "no sound through the mapping after the device came back";
+    EXPECT_TRUE(waitFor([&] { return hears(probe); })) << "no sound through the mapping after the device came back";
     EXPECT_EQ(window.remapper()->getRemappedInputChannel(0), 1);
 }
 

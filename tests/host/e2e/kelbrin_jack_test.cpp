@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -26,16 +25,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host/support/JackProbe.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/SignalMeasure.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Waiting.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kRecordFrames = 48000;
 constexpr int kEditorWidth = 766;
 constexpr int kEditorHeight = 484;
 
@@ -49,36 +48,6 @@ const char* const kSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
   </VALUE>
 </PROPERTIES>
 )";
-
-struct Probe {
-    jack_client_t* client = nullptr;
-    jack_port_t* out[2] = {};
-    jack_port_t* in[2] = {};
-    double phase = 0.0;
-    double rate = 48000.0;
-    std::vector<float> recorded = std::vector<float>(kRecordFrames);
-    std::atomic<int> written {0};
-    std::atomic<bool> recording {false};
-
-    static int process(jack_nframes_t frames, void* arg)
-    {
-        auto* p = static_cast<Probe*>(arg);
-        auto* l = static_cast<float*>(jack_port_get_buffer(p->out[0], frames));
-        auto* r = static_cast<float*>(jack_port_get_buffer(p->out[1], frames));
-        const auto* back = static_cast<const float*>(jack_port_get_buffer(p->in[0], frames));
-        for (jack_nframes_t i = 0; i < frames; ++i) {
-            l[i] = r[i] = static_cast<float>(0.25 * std::sin(p->phase));
-            p->phase += 2.0 * kPi * 1000.0 / p->rate;
-        }
-        if (p->recording.load()) {
-            int at = p->written.load();
-            for (jack_nframes_t i = 0; i < frames && at < kRecordFrames; ++i)
-                p->recorded[static_cast<std::size_t>(at++)] = back[i];
-            p->written.store(at);
-        }
-        return 0;
-    }
-};
 
 // From the build tree by its full path, or, given an installed bin folder,
 // by name through PATH from home, as a shell or a launcher starts it.
@@ -146,17 +115,8 @@ std::string newClient(jack_client_t* client, const std::vector<std::string>& bef
     return {};
 }
 
-// A minute for anything a loaded machine may be slow to do.
-template <typename F> bool waitFor(F condition)
-{
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         std::chrono::steady_clock::now() < until;) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
+// The conditions waited for ask the JACK or the X server: looked at this often.
+constexpr std::chrono::milliseconds kPoll {50};
 
 void saveScreen(const std::string& path)
 {
@@ -185,19 +145,8 @@ protected:
     {
         if (!std::getenv("DISPLAY") || !std::getenv("JACK_DEFAULT_SERVER"))
             GTEST_SKIP() << "needs DISPLAY and a JACK server named by JACK_DEFAULT_SERVER (./test starts both)";
-        probe.client = jack_client_open("kelbrin-e2e", JackNoStartServer, nullptr);
-        if (!probe.client)
+        if (!probe.open("kelbrin-e2e"))
             GTEST_SKIP() << "no JACK server";
-        probe.rate = jack_get_sample_rate(probe.client);
-        for (int c = 0; c < 2; ++c) {
-            const std::string n = std::to_string(c + 1);
-            probe.out[c]
-                = jack_port_register(probe.client, ("out_" + n).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-            probe.in[c]
-                = jack_port_register(probe.client, ("in_" + n).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        }
-        jack_set_process_callback(probe.client, &Probe::process, &probe);
-        ASSERT_EQ(jack_activate(probe.client), 0);
         std::ofstream(home.makeFolder(".Tambrell") + "/Tambrell.settings") << kSettings;
     }
     void TearDown() override
@@ -206,8 +155,7 @@ protected:
             kill(kelbrin, SIGKILL);
             waitpid(kelbrin, nullptr, 0);
         }
-        if (probe.client)
-            jack_client_close(probe.client);
+        probe.close();
     }
     struct Sound {
         double amplitude = 0.0;
@@ -217,26 +165,26 @@ protected:
     // within a minute.
     bool start(const std::string& installedBin = {})
     {
-        before = outputPorts(probe.client);
+        before = outputPorts(probe.client());
         kelbrin = startKelbrin(home.path(), installedBin);
         EXPECT_GT(kelbrin, 0);
-        return kelbrin > 0 && waitFor([this] { return wired(); });
+        return kelbrin > 0 && tbtest::waitUntil([this] { return wired(); }, tbtest::kPatience, kPoll);
     }
     // Kelbrin's ports come one by one, and go and come again when its device
     // is opened anew as it starts: the probe is wired to whatever is there
     // now, and true once both ways hold on both channels.
     bool wired()
     {
-        client = newClient(probe.client, before);
+        client = newClient(probe.client(), before);
         if (client.empty())
             return false;
-        const std::string self = jack_get_client_name(probe.client);
+        const std::string self = probe.name();
         bool all = true;
         for (int c = 1; c <= 2; ++c) {
             const std::string n = std::to_string(c);
             for (const auto& [from, to] : {std::pair {self + ":out_" + n, client + ":in_" + n},
                      std::pair {client + ":out_" + n, self + ":in_" + n}}) {
-                const int r = jack_connect(probe.client, from.c_str(), to.c_str());
+                const int r = jack_connect(probe.client(), from.c_str(), to.c_str());
                 all = all && (r == 0 || r == EEXIST);
             }
         }
@@ -250,10 +198,12 @@ protected:
         waitpid(kelbrin, nullptr, 0);
         kelbrin = -1;
         const std::string gone = client + ":out_1";
-        return waitFor([&] {
-            const std::vector<std::string> ports = outputPorts(probe.client);
-            return std::find(ports.begin(), ports.end(), gone) == ports.end();
-        });
+        return tbtest::waitUntil(
+            [&] {
+                const std::vector<std::string> ports = outputPorts(probe.client());
+                return std::find(ports.begin(), ports.end(), gone) == ports.end();
+            },
+            tbtest::kPatience, kPoll);
     }
     // Kelbrin's sound once it holds still and is what is awaited: a loaded
     // machine may take many seconds to start playing, or a while to switch a
@@ -276,27 +226,21 @@ protected:
     Sound record()
     {
         wired();
-        probe.written = 0;
-        probe.recording = true;
-        // JACK's clock paces the frames; a loaded machine may hold them back.
-        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-             probe.written.load() < kRecordFrames && std::chrono::steady_clock::now() < until;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        probe.recording = false;
-        return measure();
+        return measure(probe.record());
     }
     // The sine's amplitude and its third harmonic relative to it, each the
     // median over 50-period windows of the recording's later part: the
     // dummy driver on a loaded machine repeats or drops a block now and then
     // (jackd reports an xrun), which moves one window but not the median.
-    Sound measure() const
+    Sound measure(int frames) const
     {
-        const int window = static_cast<int>(probe.rate / 20.0);
+        const double rate = probe.rate();
+        const int window = static_cast<int>(rate / 20.0);
         std::vector<double> amplitude, third;
-        for (int at = kRecordFrames / 5; at + window <= probe.written.load(); at += window) {
-            const float* x = probe.recorded.data() + at;
-            amplitude.push_back(tbtest::amplitudeAt(x, window, 1000.0, probe.rate));
-            third.push_back(tbtest::levelDbAt(x, window, 3000.0, probe.rate) - tbtest::toDb(amplitude.back()));
+        for (int at = tbtest::JackProbe::kRecordFrames / 5; at + window <= frames; at += window) {
+            const float* x = probe.recorded() + at;
+            amplitude.push_back(tbtest::amplitudeAt(x, window, 1000.0, rate));
+            third.push_back(tbtest::levelDbAt(x, window, 3000.0, rate) - tbtest::toDb(amplitude.back()));
         }
         if (amplitude.empty())
             return {};
@@ -327,20 +271,23 @@ protected:
         // again whenever a few seconds pass without its rows, until they
         // show; then the item is clicked, and the list folds away.
         auto clicked = std::chrono::steady_clock::time_point {};
-        const bool opened = waitFor([&] {
-            if (!findEditor(d, x, y))
+        const bool opened = tbtest::waitUntil(
+            [&] {
+                if (!findEditor(d, x, y))
+                    return false;
+                if (rowShows())
+                    return true;
+                if (std::chrono::steady_clock::now() - clicked > std::chrono::seconds(5)) {
+                    click(d, x + 90, y + 44);
+                    clicked = std::chrono::steady_clock::now();
+                }
                 return false;
-            if (rowShows())
-                return true;
-            if (std::chrono::steady_clock::now() - clicked > std::chrono::seconds(5)) {
-                click(d, x + 90, y + 44);
-                clicked = std::chrono::steady_clock::now();
-            }
-            return false;
-        });
+            },
+            tbtest::kPatience, kPoll);
         if (opened)
             click(d, x + 40, y + 64 + 15 * item);
-        const bool chosen = opened && waitFor([&] { return findEditor(d, x, y) && !rowShows(); });
+        const bool chosen
+            = opened && tbtest::waitUntil([&] { return findEditor(d, x, y) && !rowShows(); }, tbtest::kPatience, kPoll);
         if (!chosen)
             saveScreen(TB_PICTURE_DIR "/kelbrin_presets_menu_failed.bmp");
         XCloseDisplay(d);
@@ -416,7 +363,7 @@ protected:
     }
 
     tbtest::TempFolder home;
-    Probe probe;
+    tbtest::JackProbe probe;
     pid_t kelbrin = -1;
     std::vector<std::string> before;  // output ports that were there before Kelbrin started
     std::string client;  // Kelbrin's JACK client
@@ -444,7 +391,8 @@ TEST_F(KelbrinJack, PlaysTheDefaultProgramLoadsADistortionPresetAndEndsOnSignals
     // settings (the window's place is written only then).
     kill(kelbrin, SIGTERM);
     int status = 0;
-    ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }))
+    ASSERT_TRUE(
+        tbtest::waitUntil([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }, tbtest::kPatience, kPoll))
         << "Kelbrin did not end within a minute of SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     kelbrin = -1;
@@ -468,21 +416,24 @@ TEST_F(KelbrinJack, PlaysTheDefaultProgramLoadsADistortionPresetAndEndsOnSignals
     // where it is installed: a client of the server either way); the quit
     // stores it, so Kelbrin remembers the device.
     kill(kelbrin, SIGTERM);
-    ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }));
+    ASSERT_TRUE(
+        tbtest::waitUntil([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }, tbtest::kPatience, kPoll));
     kelbrin = -1;
     ASSERT_EQ(std::remove((home.path() + "/.Tambrell/Tambrell.settings").c_str()), 0);
     auto anyPorts = [&] {
-        const char** ports = jack_get_ports(probe.client, "^Kelbrin", nullptr, 0);
+        const char** ports = jack_get_ports(probe.client(), "^Kelbrin", nullptr, 0);
         const bool any = ports != nullptr && ports[0] != nullptr;
         if (ports)
             jack_free(ports);
         return any;
     };
-    ASSERT_TRUE(waitFor([&] { return !anyPorts(); })) << "the server kept the ended Kelbrin's client";
+    ASSERT_TRUE(tbtest::waitUntil([&] { return !anyPorts(); }, tbtest::kPatience, kPoll))
+        << "the server kept the ended Kelbrin's client";
     kelbrin = startKelbrin(home.path(), {});
-    ASSERT_TRUE(waitFor(anyPorts)) << "no device opened by itself";
+    ASSERT_TRUE(tbtest::waitUntil(anyPorts, tbtest::kPatience, kPoll)) << "no device opened by itself";
     kill(kelbrin, SIGTERM);
-    ASSERT_TRUE(waitFor([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }));
+    ASSERT_TRUE(
+        tbtest::waitUntil([&] { return waitpid(kelbrin, &status, WNOHANG) == kelbrin; }, tbtest::kPatience, kPoll));
     kelbrin = -1;
     std::ifstream first(home.path() + "/.Tambrell/Tambrell.settings");
     const std::string stored((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
