@@ -26,14 +26,13 @@
 #include "host/app/MainWindow.h"
 #include "host/settings/ChannelMapping.h"
 #include "tests/host/support/JackProbe.h"
+#include "tests/host/support/JuceOnX.h"
 #include "tests/support/Waiting.h"
 #include "tests/vstmodule/RecordingStub.h"
 
 extern char** environ;
 
 namespace {
-
-int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
 // Conditions here are met by the message thread, which is this one: it is
 // served between two looks.
@@ -262,10 +261,8 @@ class KelbrinDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
+        if (!tbtest::juceOnX())
             GTEST_SKIP() << "no X display";
-        juce::XWindowSystem::getInstance();
-        juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
         setenv("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
         ASSERT_TRUE(folder.createDirectory());
     }

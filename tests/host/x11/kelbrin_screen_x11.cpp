@@ -13,20 +13,17 @@
 #include "host/app/MainWindow.h"
 #include "host/app/QKLookAndFeel.h"
 #include "host/settings/ChannelMapping.h"
+#include "tests/host/support/JuceOnX.h"
 
 namespace {
-
-int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
 // JUCE with an X connection, as Kelbrin has it: its look the default.
 class KelbrinScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
+        if (!tbtest::juceOnX())
             GTEST_SKIP() << "no X display";
-        juce::XWindowSystem::getInstance();
-        juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
         juce::LookAndFeel::setDefaultLookAndFeel(&look);
         ASSERT_TRUE(folder.getFile().createDirectory());
     }

@@ -17,23 +17,18 @@
 #include "host/app/KelbrinSettings.h"
 #include "host/app/MainWindow.h"
 #include "host/util/HelpContents.h"
+#include "tests/host/support/JuceOnX.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vstmodule/RecordingStub.h"
 
 namespace {
 
-// JUCE's own handler (report and carry on) is an application's; a test
-// program gets the same here.
-int ignoreXError(::Display*, XErrorEvent*) { return 0; }
-
 // Regression: a plug-in refused at load left an empty window and no word why.
 TEST(MainWindowX11, RefusedPluginIsReportedAndTheWindowStillOpens)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::XWindowSystem::getInstance();
-    juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
+    if (!tbtest::juceOnX())
+        GTEST_SKIP() << "no X display";
     auto info = loadPluginModule(TB_RECORDING_VST_MODULE, 256, 48000.0);
     ASSERT_TRUE(info);
     auto* stub = reinterpret_cast<RecordingStubState* (*)()>(info->module->symbol("tbRecordingStub"))();
@@ -82,11 +77,9 @@ private:
 // whose name is not ASCII was listed but opened nothing.
 TEST(MainWindowX11, HelpLinksBelowAFolderWhoseNameIsNotAscii)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::XWindowSystem::getInstance();
-    juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
+    if (!tbtest::juceOnX())
+        GTEST_SKIP() << "no X display";
     tbtest::TempFolder root;
     const std::string home = root.makeFolder("Jos\xc3\xa9");
     const std::string links = home + "/system/internet/about";
@@ -127,11 +120,9 @@ TEST(MainWindowX11, HelpLinksBelowAFolderWhoseNameIsNotAscii)
 // open it, is said in a message instead of nothing happening.
 TEST(MainWindowX11, HelpContentsOpensTheManualOrSaysWhyNot)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::XWindowSystem::getInstance();
-    juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
+    if (!tbtest::juceOnX())
+        GTEST_SKIP() << "no X display";
     juce::TemporaryFile temp;
     const juce::File folder = temp.getFile();
     ASSERT_TRUE(folder.createDirectory());
@@ -214,11 +205,9 @@ TEST(MainWindowX11, HelpContentsOpensTheManualOrSaysWhyNot)
 // and a manual's path was shown as given (".../bin/../share/...").
 TEST(MainWindowX11, HelpContentsSaysWhatXdgOpenReportedWithTheResolvedPath)
 {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no X display";
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::XWindowSystem::getInstance();
-    juce::X11Symbols::getInstance()->xSetErrorHandler(ignoreXError);
+    if (!tbtest::juceOnX())
+        GTEST_SKIP() << "no X display";
     tbtest::TempFolder root;
     const std::string bin = root.makeFolder("bin");
     root.makeFolder("share/doc/tambrell");
