@@ -85,7 +85,7 @@ void CDriveEffect::setEffectParameter(int index, float value, bool fromCallback)
         boxRequests_.store(true, std::memory_order_release);
     } else if (index >= kFirstType && index < kFirstType + kBoxes) {
         PedalBox& box = boxes_[index - kFirstType];
-        if (insideCallback(fromCallback))
+        if (fromCallback)
             box.deferType(value);
         else
             box.requestType(value, program_.load(std::memory_order_acquire), index - kFirstType);
@@ -345,11 +345,6 @@ void CDriveEffect::process(float* inL, float* inR, float* outL, float* outR, int
         std::fill(left, left + n, 0.0f);
     if (inR == nullptr)
         std::fill(right, right + n, 0.0f);
-    // Requests this thread makes from here on come from inside the callback.
-    const std::thread::id self = std::this_thread::get_id();
-    const bool outermost = callbackThread_.load(std::memory_order_relaxed) != self;
-    if (outermost)
-        callbackThread_.store(self, std::memory_order_relaxed);
 
     equaliser_.applyPending(sampleRate_);
     applyPendingModel();
@@ -382,8 +377,6 @@ void CDriveEffect::process(float* inL, float* inR, float* outL, float* outR, int
     const float outPeak = outputStage(left, right, outL, outR, n, outTarget);
     inputPeak_.store(inPeak, std::memory_order_relaxed);
     outputPeak_.store(outPeak, std::memory_order_relaxed);
-    if (outermost)
-        callbackThread_.store(std::thread::id(), std::memory_order_relaxed);
 }
 
 void CDriveEffect::reset()

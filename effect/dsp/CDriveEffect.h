@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,8 +42,7 @@ public:
 
     // Applies one stored program value (index 0..49); other indices are
     // ignored. fromCallback says the caller runs inside the audio callback
-    // (the engine's render), where nothing may be built; a call made inside
-    // process() on its own thread counts as such too.
+    // (the engine's render), where nothing may be built.
     void setEffectParameter(int index, float value, bool fromCallback = false);
     // Any thread outside the audio callback (the next control call, the
     // host's or editor's idle): makes ready the box types the audio callback
@@ -81,10 +79,6 @@ private:
     void applyPendingModel();
     // Carries out the boxes' requests and lists the pedals that run.
     void applyBoxRequests();
-    bool insideCallback(bool fromCallback) const
-    {
-        return fromCallback || callbackThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    }
     // The input limit, high-pass and gain in place; returns the input peak.
     float inputStage(float* left, float* right, int n, float target);
 #if defined(__SSE2__)
@@ -102,8 +96,6 @@ private:
     std::atomic<float> outputTarget_ {1.0f};
     float outputGain_ = 1.0f;
     std::atomic<CProgram*> program_ {nullptr};
-    // The thread inside process(), none between blocks.
-    std::atomic<std::thread::id> callbackThread_ {};
     PedalBox boxes_[kBoxes];
     // Raised after any box request: the boxes are looked at only then, and
     // otherwise the block runs straight down the list of running pedals.
